@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the unit and integration tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then everything (engine and end-to-end tests
+# too) in the development build. The last line printed is ctest's own summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+for preset in asan tsan default; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done
+
+# Sanitizer runs skip the tests that run other programs for most of their time (engine, window).
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --preset asan -j "$jobs" -LE 'engine|e2e' --timeout 300
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --preset tsan -j "$jobs" -LE 'engine|e2e' --timeout 300
+ctest --preset default -j "$jobs" --timeout 600

@@ -1,0 +1,17 @@
+#pragma once
+
+// The operating system's own text for a failed call, passed on to the user unchanged.
+
+#include "base/result.h"
+
+#include <string>
+
+namespace quillory_lib::base {
+
+std::string os_error_text(int error_number);
+
+// The Error for the current errno, or for the given error number.
+Error os_error();
+Error os_error(int error_number);
+
+} // namespace quillory_lib::base

@@ -1,0 +1,62 @@
+#pragma once
+
+// Child processes started by absolute path with an argument vector, never through a shell. Standard
+// error is always discarded; standard input and output are pipes when asked for, else /dev/null.
+
+#include "base/result.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace quillory_lib::base {
+
+struct ProcessOptions {
+    std::filesystem::path program;
+    std::vector<std::string> arguments; // without the program itself
+    bool pipe_stdin = false;
+    bool pipe_stdout = false;
+    // Added to (or replacing entries of) this process's own environment.
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Owns a started child: its pipe ends are closed with it, but waiting for the child is the owner's
+// job (a Process that is destroyed unwaited leaves the child running).
+class Process {
+  public:
+    static Result<Process> start(const ProcessOptions& options);
+
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    pid_t pid() const { return m_pid; }
+    // -1 when that stream was not piped or has been closed.
+    int stdin_fd() const { return m_stdin; }
+    int stdout_fd() const { return m_stdout; }
+
+    void close_stdin();
+    void close_stdout();
+
+    // Writes all of the bytes to the child's standard input.
+    Result<void> write_stdin(std::string_view bytes);
+
+    // Waits for the child to end and answers its wait status.
+    Result<int> wait();
+
+  private:
+    Process(pid_t pid, int stdin_fd, int stdout_fd) : m_pid(pid), m_stdin(stdin_fd), m_stdout(stdout_fd) {}
+
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_stdout = -1;
+};
+
+// Starts the program and waits for it; answers its wait status.
+Result<int> run_process(const ProcessOptions& options);
+
+} // namespace quillory_lib::base

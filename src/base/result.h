@@ -1,0 +1,75 @@
+#pragma once
+
+// Errors as values. A failing operation returns a Result holding either its value or an Error whose
+// text is meant for the user as it stands (or is the operating system's own message).
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace quillory_lib::base {
+
+struct Error {
+    std::string text;
+    bool operator==(const Error&) const = default;
+};
+
+template <typename T> class [[nodiscard]] Result {
+  public:
+    Result(T value) : m_value(std::in_place_index<0>, std::move(value)) {}
+    // Anything T can be made from, so a body may answer a string or nullptr where T is a JSON value.
+    template <typename U>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, Error> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
+    Result(U&& value) : m_value(std::in_place_index<0>, std::forward<U>(value)) {}
+    Result(Error error) : m_value(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return m_value.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & {
+        assert(ok());
+        return std::get<0>(m_value);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(m_value);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(m_value));
+    }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    const Error& error() const {
+        assert(!ok());
+        return std::get<1>(m_value);
+    }
+
+  private:
+    std::variant<T, Error> m_value;
+};
+
+template <> class [[nodiscard]] Result<void> {
+  public:
+    Result() = default;
+    Result(Error error) : m_error(std::move(error)) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const {
+        assert(!ok());
+        return *m_error;
+    }
+
+  private:
+    std::optional<Error> m_error;
+};
+
+} // namespace quillory_lib::base

@@ -1,0 +1,48 @@
+#include "lib/app.h"
+
+#include "base/folders.h"
+#include "lib/main_window.h"
+#include "lib/menu_handler.h"
+
+#include <iostream>
+
+namespace quillory_lib {
+
+App::App(platform::Platform& platform) : m_platform(platform), m_registry(platform) {
+    m_platform.set_call_handler([this](platform::PageCall call) { m_registry.dispatch(std::move(call)); });
+    m_platform.set_menu_handler([this](const std::string& id) { handle_menu_item(m_platform, id); });
+}
+
+base::Result<void> App::setup() {
+    for (auto& step : m_setup_steps)
+        step();
+    return create_main_window(m_platform, base::downloads_folder());
+}
+
+void App::run_exit_steps() {
+    for (auto& step : m_exit_steps)
+        step();
+}
+
+int App::run() {
+    std::optional<base::Error> setup_error;
+    auto outcome = m_platform.run(
+        [&]() -> base::Result<void> {
+            auto result = setup();
+            if (!result)
+                setup_error = result.error();
+            return result;
+        },
+        [&] { run_exit_steps(); });
+    if (setup_error) {
+        std::cerr << "Failed to setup app: " << setup_error->text << std::endl;
+        return 101;
+    }
+    if (!outcome) {
+        std::cerr << "error while running Quillory: " << outcome.error().text << std::endl;
+        return 101;
+    }
+    return 0;
+}
+
+} // namespace quillory_lib

@@ -1,0 +1,18 @@
+#include "lib/menu_handler.h"
+
+#include "lib/page_callback.h"
+
+namespace quillory_lib {
+
+void handle_menu_item(platform::Platform& platform, const std::string& id) {
+    auto window = platform.find_window("main");
+    if (!window)
+        return;
+    // Compared byte for byte: "Reload" is the page's own item.
+    if (id == "reload")
+        window->evaluate_script("location.reload()");
+    else
+        window->evaluate_script(callback_script(Hook::Menu, id));
+}
+
+} // namespace quillory_lib

@@ -1,0 +1,43 @@
+#include "lib/task_pool.h"
+
+namespace quillory_lib {
+
+TaskPool::TaskPool(unsigned thread_count) {
+    for (unsigned i = 0; i < thread_count; ++i)
+        m_threads.emplace_back([this] { work(); });
+}
+
+TaskPool::~TaskPool() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (auto& thread : m_threads)
+        thread.join();
+}
+
+void TaskPool::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_changed.notify_one();
+}
+
+void TaskPool::work() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
+} // namespace quillory_lib
