@@ -1,0 +1,17 @@
+#pragma once
+
+// Whether the downloaded tool kit is there: Clipping hands its folder to the engine, and the tool kit
+// commands report it.
+
+#include <filesystem>
+#include <optional>
+
+namespace quillory_lib::tools {
+
+// "tools/clipping-2" in the application data folder.
+std::filesystem::path tool_kit_folder(const std::filesystem::path& app_data_folder);
+
+// The folder, when speech/whisper-cli, bin/ffmpeg and python/bin/python3 all exist in it as regular files.
+std::optional<std::filesystem::path> complete_tool_kit(const std::filesystem::path& folder);
+
+} // namespace quillory_lib::tools
