@@ -1,0 +1,22 @@
+# Writes a C++ source that carries the clipping kit's files as byte arrays.
+# cmake -DOUTPUT=file.cpp -DFILES="a;b;..." -P embed_kit.cmake
+set(source "// Generated from the clipping kit at build time; do not edit.\n")
+string(APPEND source "#include \"clip/clipping_kit.h\"\n\nnamespace quillory_lib::clip {\n\nnamespace {\n\n")
+set(entries "")
+set(index 0)
+# 32 bytes a line keeps the generated file readable in an editor.
+string(REPEAT "0x[0-9a-f][0-9a-f]," 32 line_pattern)
+foreach(file IN LISTS FILES)
+    get_filename_component(name "${file}" NAME)
+    file(SIZE "${file}" size)
+    file(READ "${file}" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+    string(REGEX REPLACE "${line_pattern}" "\\0\n" hex "${hex}")
+    string(APPEND source "// ${name}\nconstexpr unsigned char file_${index}[] = {\n${hex}0};\n\n")
+    string(APPEND entries "    {\"${name}\", {reinterpret_cast<const char*>(file_${index}), ${size}}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND source "const KitFile files[] = {\n${entries}};\n\n} // namespace\n\n")
+string(APPEND source "std::span<const KitFile> embedded_kit() { return files; }\n\n} // namespace quillory_lib::clip\n")
+file(WRITE "${OUTPUT}.part" "${source}")
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")

@@ -1,0 +1,56 @@
+#include "clip/install.h"
+
+#include "clip/read_back.h"
+#include "clip/reveal_clip.h"
+#include "clip/upload.h"
+
+namespace quillory_lib::clip {
+
+namespace {
+
+const platform::FileFilter video_filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
+
+Answer answer_of(base::Result<void> result) {
+    if (!result)
+        return result.error();
+    return nullptr;
+}
+
+} // namespace
+
+void install(App& app, ClipOptions options) {
+    Clip& clip = app.manage<Clip>(app.platform(), std::move(options));
+    auto& registry = app.registry();
+
+    registry.set_body("clip_run", [&clip](const CommandArgs& args) {
+        return clip.run(args.text("run"), args.text_list("args"), args.optional_text("input"));
+    });
+    registry.set_body("clip_stop", [&clip](const CommandArgs& args) -> Answer {
+        clip.stop(args.text("run"));
+        return nullptr;
+    });
+    registry.set_body("clip_pick", [&clip, &app](const CommandArgs&) -> Answer {
+        auto chosen = app.platform().choose_open_file(video_filter);
+        if (!chosen)
+            return nullptr;
+        auto id = clip.add_pick(std::move(*chosen));
+        if (!id)
+            return id.error();
+        return nlohmann::json{{"id", *id}};
+    });
+    registry.set_body("clip_put", [](const CommandArgs& args) {
+        return answer_of(put_chunk(args.text("job"), args.text("data"), args.boolean("first")));
+    });
+    registry.set_body("clip_read", [](const CommandArgs& args) -> Answer {
+        auto chunk = read_chunk(args.text("job"), args.text("file"), args.unsigned64("offset"));
+        if (!chunk)
+            return chunk.error();
+        return nlohmann::json(std::move(*chunk));
+    });
+    registry.set_body("clip_reveal", [&clip](const CommandArgs& args) {
+        return answer_of(reveal_clip(args.text("path"), clip.options().reveal));
+    });
+    app.add_exit_step([&clip] { clip.stop_all(); });
+}
+
+} // namespace quillory_lib::clip

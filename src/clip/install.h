@@ -1,0 +1,11 @@
+#pragma once
+
+#include "clip/clip.h"
+#include "lib/app.h"
+
+namespace quillory_lib::clip {
+
+// Manages Clip, registers the six clip commands and the exit step that stops every engine.
+void install(App& app, ClipOptions options = {});
+
+} // namespace quillory_lib::clip

@@ -1,0 +1,20 @@
+#pragma once
+
+// Files the engine made in a job folder, read back by the page in Base64 chunks.
+
+#include "base/result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillory_lib::clip {
+
+// The most file bytes one read answers; a shorter answer is the last chunk.
+inline constexpr std::size_t read_chunk_size = 3145728; // 3 MiB
+
+// The Base64 of up to read_chunk_size bytes from offset ("" at or past the end). Only regular files
+// named by plain components that stay inside the job folder once links are resolved can be read.
+base::Result<std::string> read_chunk(std::string_view job, std::string_view file, std::uint64_t offset);
+
+} // namespace quillory_lib::clip

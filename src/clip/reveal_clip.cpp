@@ -1,0 +1,27 @@
+#include "clip/reveal_clip.h"
+
+#include "base/os_error.h"
+#include "clip/clip_folders.h"
+
+#include <system_error>
+
+namespace quillory_lib::clip {
+
+base::Result<void> reveal_clip(std::string_view path, const platform::RevealPrograms& programs) {
+    auto folder = clips_folder();
+    if (!folder)
+        return folder.error();
+    // A clips folder that does not exist yet refuses every reveal with the system's text.
+    std::error_code error;
+    auto canonical_folder = std::filesystem::canonical(*folder, error);
+    if (error)
+        return base::os_error(error.value());
+    auto canonical_path = std::filesystem::canonical(std::filesystem::path(path), error);
+    if (error)
+        return base::os_error(error.value());
+    if (!lies_inside(canonical_path, canonical_folder))
+        return base::Error{"that is not one of your clips"};
+    return platform::reveal_file(canonical_path, programs);
+}
+
+} // namespace quillory_lib::clip

@@ -1,0 +1,49 @@
+#include "clip/upload.h"
+
+#include "base/base64.h"
+#include "base/os_error.h"
+#include "clip/clip_folders.h"
+#include "clip/file_descriptor.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace quillory_lib::clip {
+
+base::Result<void> put_chunk(std::string_view job, std::string_view data, bool first) {
+    auto upload = upload_file(job);
+    if (!upload)
+        return upload.error();
+    auto chunk = base::base64_decode(data);
+    if (!chunk)
+        return base::Error{"bad data"};
+    std::error_code error;
+    std::filesystem::create_directories(upload->parent_path(), error);
+    if (error)
+        return base::os_error(error.value());
+
+    int flags = first ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
+    FileDescriptor file(::open(upload->c_str(), flags | O_CLOEXEC, 0644));
+    if (!file.is_open())
+        return base::os_error();
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return base::os_error();
+    if (static_cast<std::uint64_t>(info.st_size) + chunk->size() > max_upload_size)
+        return base::Error{"the video is too large"};
+
+    std::string_view rest = *chunk;
+    while (!rest.empty()) {
+        ssize_t written = ::write(file.get(), rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return base::os_error();
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+} // namespace quillory_lib::clip
