@@ -146,21 +146,34 @@ TEST(JobRunner, TwoJobsUnderOneRunIdShareTheNewerEntry) {
               (std::vector<std::string>{"started c1", "started c2", "got-term", "released"}));
 }
 
-TEST(JobRunner, ExitStopsEveryRunningEngine) {
+TEST(JobRunner, ExitStopsEveryRunningEngineAndEmptiesTheTable) {
     ClipApp clip(waiting_engine);
+    // A kill that notes each use before doing the real thing.
+    auto kill_log = clip.home().path() / "kills";
+    auto recorder = clip.home().path() / "kill.sh";
+    clip_test::write_file(recorder,
+                          "#!/bin/bash\necho \"$*\" >> '" + kill_log.string() + "'\nexec /bin/kill \"$@\"\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    clip.options().kill = recorder;
     clip.start();
     ASSERT_TRUE(clip.run("r1", {"media", "abcd", "c1"}).ok());
     ASSERT_TRUE(clip.run("r2", {"media", "abcd", "c2"}).ok());
     ASSERT_TRUE(clip.wait_for(ClipApp::line("r1", "started c1")));
     ASSERT_TRUE(clip.wait_for(ClipApp::line("r2", "started c2")));
+
     EXPECT_EQ(clip.running().stop(), 0);
-    // The exit step waited for each signal; the engines handle it within one loop.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (
-        !(fs::exists(clip.home().path() / "got-term-c1") && fs::exists(clip.home().path() / "got-term-c2")))
+    while (!fs::exists(clip.home().path() / "got-term-c1") ||
+           !fs::exists(clip.home().path() / "got-term-c2")) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    // Nothing is left to stop: the table was emptied, so a later stop-all signals nobody.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto kills = clip_test::read_file(kill_log);
+    EXPECT_EQ(std::count(kills.begin(), kills.end(), '\n'), 2) << kills;
+    EXPECT_EQ(kills.rfind("-TERM ", 0), 0u) << kills;
+    // Nothing is left in the table for a second stop to reach.
     clip.running().app().state<clip::Clip>().stop_all();
+    EXPECT_EQ(clip_test::read_file(kill_log), kills);
 }
 
 TEST(JobRunner, RestoresChangedKitFilesAndLeavesMatchingOnesAlone) {
