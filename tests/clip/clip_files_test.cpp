@@ -140,12 +140,12 @@ TEST(ClipRead, RefusesEverythingOutsideTheJobFolder) {
 
 namespace {
 
-// Programs that note their arguments in a file and exit with the status given.
+// Programs that note their arguments in a file (which appears whole) and exit with the status given.
 fs::path recorder(const fs::path& folder, const std::string& name, int status) {
     auto path = folder / name;
-    clip_test::write_file(path, "#!/bin/bash\nprintf '%s\\n' \"$@\" > '" +
-                                    (folder / (name + ".log")).string() + "'\nexit " +
-                                    std::to_string(status) + "\n");
+    auto log = (folder / (name + ".log")).string();
+    clip_test::write_file(path, "#!/bin/bash\nprintf '%s\\n' \"$@\" > '" + log + ".part'\nmv '" + log +
+                                    ".part' '" + log + "'\nexit " + std::to_string(status) + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
@@ -154,7 +154,6 @@ std::string wait_for_log(const fs::path& log) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the recorder finishes its one write
     return clip_test::read_file(log);
 }
 
