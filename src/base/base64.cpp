@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace quillory_lib::base {
 
 namespace {
@@ -32,6 +36,41 @@ constexpr std::array<CharPair, 4096> make_pair_table() {
 
 constexpr auto pair_table = make_pair_table();
 
+#if defined(__x86_64__)
+// 12 bytes to 16 characters per step with SSSE3, after Wojciech Mula's pshufb method: spread the 4
+// six-bit indices of each 3-byte group into bytes, then add to each the offset of its alphabet range.
+// Answers how many input bytes it encoded; the caller does the rest, so reads never pass the end.
+__attribute__((target("ssse3"))) std::size_t encode_blocks(const std::uint8_t* in, std::size_t size,
+                                                           char* out) {
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i offsets =
+        _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    std::size_t done = 0;
+    for (; done + 16 <= size; done += 12, out += 16) {
+        __m128i bytes =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)), spread);
+        __m128i high =
+            _mm_mulhi_epu16(_mm_and_si128(bytes, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+        __m128i low =
+            _mm_mullo_epi16(_mm_and_si128(bytes, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+        __m128i indices = _mm_or_si128(high, low);
+        // 0..25 pick range 13 ("A"), 26..51 range 0, 52..61 ranges 1 to 10, 62 and 63 ranges 11 and 12.
+        __m128i range = _mm_subs_epu8(indices, _mm_set1_epi8(51));
+        range =
+            _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), indices), _mm_set1_epi8(13)));
+        __m128i text = _mm_add_epi8(_mm_shuffle_epi8(offsets, range), indices);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+    }
+    return done;
+}
+
+bool has_ssse3() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+#endif
+
 } // namespace
 
 std::string base64_encode(std::string_view bytes) {
@@ -39,7 +78,14 @@ std::string base64_encode(std::string_view bytes) {
     auto const* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
     char* out = text.data();
     std::size_t whole = bytes.size() / 3 * 3;
-    for (std::size_t i = 0; i < whole; i += 3) {
+    std::size_t start = 0;
+#if defined(__x86_64__)
+    if (has_ssse3()) {
+        start = encode_blocks(in, whole, out);
+        out += start / 3 * 4;
+    }
+#endif
+    for (std::size_t i = start; i < whole; i += 3) {
         std::uint32_t group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
         std::memcpy(out, pair_table[group >> 12].data(), 2);
         std::memcpy(out + 2, pair_table[group & 4095].data(), 2);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 namespace quillory_lib::clip {
@@ -16,6 +17,12 @@ namespace quillory_lib::clip {
 namespace {
 
 const base::Error gone{"that clip is gone. Find the clips again"};
+
+// Each worker thread keeps one read buffer, so a read does not pay for a fresh 3 MiB every time.
+char* read_buffer() {
+    thread_local std::unique_ptr<char[]> buffer(new char[read_chunk_size]);
+    return buffer.get();
+}
 
 bool plain_components(const std::filesystem::path& relative) {
     if (relative.empty() || relative.has_root_path())
@@ -50,10 +57,10 @@ base::Result<std::string> read_chunk(std::string_view job, std::string_view file
         return base::os_error();
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::string(); // past the end of any file
-    std::string bytes(read_chunk_size, '\0');
+    char* bytes = read_buffer();
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = ::pread(input.get(), bytes.data() + filled, bytes.size() - filled,
+    while (filled < read_chunk_size) {
+        ssize_t got = ::pread(input.get(), bytes + filled, read_chunk_size - filled,
                               static_cast<off_t>(offset + filled));
         if (got < 0 && errno == EINTR)
             continue;
@@ -63,8 +70,7 @@ base::Result<std::string> read_chunk(std::string_view job, std::string_view file
             break;
         filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return base::base64_encode(bytes);
+    return base::base64_encode({bytes, filled});
 }
 
 } // namespace quillory_lib::clip

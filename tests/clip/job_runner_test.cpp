@@ -84,10 +84,9 @@ TEST(JobRunner, RefusedLinesAndFailedStartsStartNothing) {
 TEST(JobRunner, RunsAtMostFourEnginesAtOnce) {
     ClipApp clip(waiting_engine);
     clip.start();
-    for (int i = 1; i <= 4; ++i) {
-        auto run = "r" + std::to_string(i);
-        ASSERT_TRUE(clip.run(run, {"media", "abcd", "c" + std::to_string(i)}).ok());
-        ASSERT_TRUE(clip.wait_for(ClipApp::line(run, "started c" + std::to_string(i))));
+    for (std::string number : {"1", "2", "3", "4"}) {
+        ASSERT_TRUE(clip.run("r" + number, {"media", "abcd", "c" + number}).ok());
+        ASSERT_TRUE(clip.wait_for(ClipApp::line("r" + number, "started c" + number)));
     }
     EXPECT_EQ(clip.run("r5", {"media", "abcd", "c5"}).error().text,
               "Clipping is still busy with something else");
