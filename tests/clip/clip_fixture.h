@@ -64,8 +64,10 @@ class TempHome {
 
 class ClipApp {
   public:
+    // Without a kit of its own, the app runs the kit built into the program.
+    ClipApp() = default;
     // The launcher's text becomes the kit's "clip.sh"; further files may be added before start().
-    explicit ClipApp(std::string clip_sh = "") { add_kit_file("clip.sh", std::move(clip_sh)); }
+    explicit ClipApp(std::string clip_sh) { add_kit_file("clip.sh", std::move(clip_sh)); }
     ClipApp(const ClipApp&) = delete;
     ClipApp& operator=(const ClipApp&) = delete;
 
@@ -77,7 +79,8 @@ class ClipApp {
     clip::ClipOptions& options() { return m_options; }
 
     void start() {
-        m_options.kit = m_kit;
+        if (!m_kit.empty())
+            m_options.kit = m_kit;
         clip::install(m_running.app(), m_options);
         m_running.start();
     }
