@@ -25,7 +25,8 @@ void ignore_broken_pipes_in_this_thread() {
 
 } // namespace
 
-Clip::Clip(platform::Platform& platform, ClipOptions options) : m_platform(platform), m_options(options) {}
+Clip::Clip(platform::Platform& platform, ClipOptions options)
+    : m_platform(platform), m_options(std::move(options)) {}
 
 base::Result<std::string> Clip::add_pick(std::filesystem::path path) {
     auto id = base::random_id();

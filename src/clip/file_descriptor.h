@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/result.h"
+
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -24,5 +27,8 @@ class FileDescriptor {
   private:
     int m_fd;
 };
+
+// Writes all of the bytes, however many calls that takes; fails with the system's text.
+base::Result<void> write_all(const FileDescriptor& file, std::string_view bytes);
 
 } // namespace quillory_lib::clip

@@ -5,7 +5,6 @@
 #include "clip/clip_folders.h"
 #include "clip/file_descriptor.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -34,16 +33,7 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     if (static_cast<std::uint64_t>(info.st_size) + chunk->size() > max_upload_size)
         return base::Error{"the video is too large"};
 
-    std::string_view rest = *chunk;
-    while (!rest.empty()) {
-        ssize_t written = ::write(file.get(), rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return base::os_error();
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    return write_all(file, *chunk);
 }
 
 } // namespace quillory_lib::clip
