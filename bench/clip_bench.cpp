@@ -41,19 +41,28 @@ void write_video(const fs::path& path) {
                    static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), file_size - written)));
 }
 
-// Seconds for the whole file through clip_read; false when the bytes do not add up.
-bool time_clip_read(test_support::RunningApp& running, double& seconds) {
+// Seconds for the whole file chunk by chunk; false when the text does not add up. A chunk is read
+// through the command (as the page does) or straight from the reader (the read and Base64 alone).
+bool time_reads(test_support::RunningApp* running, double& seconds) {
     auto start = Clock::now();
     std::uint64_t encoded = 0;
     for (std::uint64_t offset = 0;; offset += clip::read_chunk_size) {
-        auto answer =
-            running.call("clip_read", {{"job", "bench"}, {"file", "c1.media.mp4"}, {"offset", offset}});
-        if (!answer.ok())
-            return false;
-        const auto& text = answer->get_ref<const std::string&>();
-        if (text.empty())
+        std::size_t size;
+        if (running) {
+            auto answer =
+                running->call("clip_read", {{"job", "bench"}, {"file", "c1.media.mp4"}, {"offset", offset}});
+            if (!answer.ok())
+                return false;
+            size = answer->get_ref<const std::string&>().size();
+        } else {
+            auto text = clip::read_chunk("bench", "c1.media.mp4", offset);
+            if (!text.ok())
+                return false;
+            size = text->size();
+        }
+        if (size == 0)
             break;
-        encoded += text.size();
+        encoded += size;
     }
     seconds = seconds_since(start);
     return encoded == (file_size + 2) / 3 * 4;
@@ -89,34 +98,36 @@ int main() {
         clip::install(running.app(), options);
         running.start();
 
-        // Warm the page cache for both, then take the better of three runs each.
-        double ours = 1e9, tool = 1e9, seconds = 0;
+        // Warm the page cache, then take the best of five rounds each, taken in turns.
+        double command = 1e9, reader = 1e9, tool = 1e9, seconds = 0;
         (void)time_base64_tool(video);
-        for (int round = 0; round < 3; ++round) {
-            if (!time_clip_read(running, seconds)) {
-                std::printf("clip_read answered the wrong bytes\n");
-                return 1;
-            }
-            ours = std::min(ours, seconds);
+        for (int round = 0; round < 5; ++round) {
+            if (!time_reads(&running, seconds))
+                return std::printf("clip_read answered the wrong text\n"), 1;
+            command = std::min(command, seconds);
+            if (!time_reads(nullptr, seconds))
+                return std::printf("the reader answered the wrong text\n"), 1;
+            reader = std::min(reader, seconds);
             tool = std::min(tool, time_base64_tool(video));
         }
         double megabytes = static_cast<double>(file_size) / 1e6;
-        std::printf("clip_read 300 MB in 3 MiB chunks: %.0f MB/s\n", megabytes / ours);
-        std::printf("base64 -w0 over the same file:    %.0f MB/s\n", megabytes / tool);
-        std::printf("ratio (goal at least 2): %.2f\n", tool / ours);
+        std::printf("base64 -w0 over the 300 MB file:          %5.0f MB/s\n", megabytes / tool);
+        std::printf("clip_read, 3 MiB chunks through the calls: %5.0f MB/s, %.2f x base64 (goal 2)\n",
+                    megabytes / command, tool / command);
+        std::printf("read + Base64 alone, same chunks:         %5.0f MB/s, %.2f x base64 (goal 2)\n",
+                    megabytes / reader, tool / reader);
 
         auto start = Clock::now();
         if (!running.call("clip_run", {{"run", "bench"}, {"args", {"check"}}, {"input", nullptr}}).ok()) {
             std::printf("clip_run failed\n");
             return 1;
         }
-        auto done = callback_script(Hook::Clip, {{"done", true}, {"run", "bench"}});
-        while (running.platform().scripts("main").empty() ||
-               running.platform().scripts("main").back() != done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!running.platform().wait_for_scripts("main", line_count + 1, std::chrono::minutes(5)))
+            return std::printf("the relay did not finish\n"), 1;
         double relay_seconds = seconds_since(start);
         auto scripts = running.platform().scripts("main");
-        bool in_order = scripts.size() == line_count + 1;
+        bool in_order = scripts.size() == line_count + 1 &&
+                        scripts.back() == callback_script(Hook::Clip, {{"done", true}, {"run", "bench"}});
         for (int i = 0; in_order && i < line_count; ++i) {
             auto line = "{\"t\": \"pct\", \"v\": " + std::to_string(i + 1) + "}";
             in_order = scripts[i] == callback_script(Hook::Clip, {{"line", line}, {"run", "bench"}});

@@ -73,10 +73,8 @@ bool has_ssse3() {
 
 } // namespace
 
-std::string base64_encode(std::string_view bytes) {
-    std::string text((bytes.size() + 2) / 3 * 4, '=');
+void base64_encode_to(std::string_view bytes, char* out) {
     auto const* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    char* out = text.data();
     std::size_t whole = bytes.size() / 3 * 3;
     std::size_t start = 0;
 #if defined(__x86_64__)
@@ -98,9 +96,14 @@ std::string base64_encode(std::string_view bytes) {
             group |= in[whole + 1] << 8;
         out[0] = alphabet[group >> 18];
         out[1] = alphabet[(group >> 12) & 63];
-        if (rest == 2)
-            out[2] = alphabet[(group >> 6) & 63];
+        out[2] = rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+        out[3] = '=';
     }
+}
+
+std::string base64_encode(std::string_view bytes) {
+    std::string text(base64_encoded_size(bytes.size()), '\0');
+    base64_encode_to(bytes, text.data());
     return text;
 }
 

@@ -86,6 +86,8 @@ TEST(ClipRead, ReadsFilesOfTheJobFolderInChunks) {
     const auto longer = pattern(3145728 + 1000);
     clip_test::write_file(folder / "c1.media.mp4", exact);
     clip_test::write_file(folder / "canvas/c1 final.mp4", longer);
+    const auto partial = pattern(2000000); // ends inside the chunk, not at a boundary of its pieces
+    clip_test::write_file(folder / "c2.media.mp4", partial);
 
     EXPECT_EQ(*read(clip, "abcd", "c1.media.mp4", 0), base::base64_encode(exact));
     EXPECT_EQ(*read(clip, "abcd", "c1.media.mp4", 3145728), "");
@@ -95,6 +97,8 @@ TEST(ClipRead, ReadsFilesOfTheJobFolderInChunks) {
     EXPECT_EQ(*read(clip, "abcd", "canvas/c1 final.mp4", 3145728),
               base::base64_encode(longer.substr(3145728)));
     EXPECT_EQ(*read(clip, "abcd", "canvas/c1 final.mp4", 5), base::base64_encode(longer.substr(5, 3145728)));
+    EXPECT_EQ(*read(clip, "abcd", "c2.media.mp4", 0), base::base64_encode(partial));
+    EXPECT_EQ(*read(clip, "abcd", "c2.media.mp4", 1999999), base::base64_encode(partial.substr(1999999)));
 
     // Two reads at once answer independently.
     auto first = std::async(std::launch::async, [&] { return read(clip, "abcd", "c1.media.mp4", 7); });
