@@ -1,6 +1,6 @@
 // The page's engine command lines: the check must never crash, and a line it lets through may name
-// files only as "--src" followed by the chosen video or the job's upload, and outputs only as the two
-// named destinations. Input: words separated by NUL bytes, the first one the run id.
+// files only as "--src" followed by the chosen video or the job's upload (a display name aside), and
+// outputs only as the two named destinations. Input: words separated by NUL bytes, the first one the run id.
 
 #include "clip/engine_line.h"
 
@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (std::size_t i = 1; i < out.size(); ++i) {
         bool after_src = out[i - 1] == "--src";
-        if (after_src != (out[i].front() == '/'))
+        if (out[i - 1] == "--name")
+            continue; // a display name may look like anything short of an option
+        if (after_src != (!out[i].empty() && out[i].front() == '/'))
             std::abort();
         if (after_src && out[i] != "/videos/picked.mp4" &&
             out[i] != "/home/fuzz/Library/Caches/Quillory/clipping/" + out[1] + "/upload.mp4")
