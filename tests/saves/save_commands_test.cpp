@@ -295,7 +295,7 @@ TEST_F(SaveCommands, The301stPickDropsTheEarliest) {
     EXPECT_EQ(error_of(write(earliest, "x", true, true)), "gone");
 }
 
-TEST_F(SaveCommands, PlacesAreLoadedBeforeTheWindowOpens) {
+TEST_F(SaveCommands, PlacesOfTheLastRunAreLoadedAtStartUp) {
     std::filesystem::create_directories(m_data);
     write_file(m_data / "save-places.json",
                "{\"abc\":{\"at\":1,\"path\":\"" + target("loaded.txt").string() + "\",\"wrote\":0}}");
