@@ -1,7 +1,7 @@
 #include "saves/save_write.h"
 
-#include "base/base64.h"
 #include "base/os_error.h"
+#include "saves/chunk_decoding.h"
 #include "saves/durable_file.h"
 #include "saves/path_text.h"
 
@@ -24,8 +24,9 @@ std::optional<std::uint64_t> modified_milliseconds(const std::filesystem::path& 
 
 // Appends the bytes to the temporary file, and on the last chunk puts it in the target's place.
 base::Result<void> write_temporary(const std::filesystem::path& target,
-                                   const std::filesystem::path& temporary, const std::string& bytes,
-                                   const SaveChunk& chunk, std::uint64_t max_size) {
+                                   const std::filesystem::path& temporary,
+                                   const std::vector<std::string>& parts, const SaveChunk& chunk,
+                                   std::uint64_t max_size) {
     int flags = O_WRONLY | O_CLOEXEC | (chunk.first ? O_CREAT | O_TRUNC : O_APPEND);
     int fd = ::open(temporary.c_str(), flags, 0666);
     if (fd < 0) {
@@ -41,10 +42,15 @@ base::Result<void> write_temporary(const std::filesystem::path& target,
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return fail(base::os_error());
-    if (static_cast<std::uint64_t>(status.st_size) + bytes.size() > max_size)
+    std::uint64_t size = 0;
+    for (const auto& part : parts)
+        size += part.size();
+    if (static_cast<std::uint64_t>(status.st_size) + size > max_size)
         return fail(base::Error{"the file is too large"});
-    if (auto written = write_all(fd, bytes); !written)
-        return fail(written.error());
+    for (const auto& part : parts) {
+        if (auto written = write_all(fd, part); !written)
+            return fail(written.error());
+    }
     if (!chunk.last) {
         ::close(fd);
         return {};
@@ -61,7 +67,10 @@ base::Result<void> write_temporary(const std::filesystem::path& target,
 } // namespace
 
 std::filesystem::path temporary_path(const std::filesystem::path& target) {
-    return target.parent_path() / ("." + file_name_text(target) + ".quillory-part");
+    std::string name = ".";
+    name += file_name_text(target);
+    name += ".quillory-part";
+    return target.parent_path() / name;
 }
 
 base::Result<void> save_write(Saves& saves, const SaveChunk& chunk) {
@@ -75,11 +84,11 @@ base::Result<void> save_write(Saves& saves, const SaveChunk& chunk) {
         if (*modified != place->wrote)
             return base::Error{"changed"};
     }
-    auto bytes = base::base64_decode(chunk.data);
-    if (!bytes)
+    auto parts = decode_chunk(chunk.data);
+    if (!parts)
         return base::Error{"bad data"};
     auto written =
-        write_temporary(place->path, temporary_path(place->path), *bytes, chunk, saves.max_file_size());
+        write_temporary(place->path, temporary_path(place->path), *parts, chunk, saves.max_file_size());
     if (!written)
         return written;
     if (chunk.last)

@@ -286,7 +286,7 @@ TEST_F(SaveCommands, The301stPickDropsTheEarliest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3)); // so its `at` is the smallest
     std::vector<std::string> later;
     for (int i = 0; i < 300; ++i)
-        later.push_back(pick(target("f" + std::to_string(i))));
+        later.push_back(pick(target(std::to_string(i) + ".f")));
     auto places = places_on_disk();
     EXPECT_EQ(places.size(), 300u);
     EXPECT_FALSE(places.contains(earliest));
@@ -317,7 +317,7 @@ TEST_F(SaveCommands, WritesToDifferentPlacesRunAtOnce) {
     start();
     std::vector<std::string> ids;
     for (int i = 0; i < 8; ++i)
-        ids.push_back(pick(target("p" + std::to_string(i))));
+        ids.push_back(pick(target(std::to_string(i) + ".p")));
     std::vector<std::future<platform::Answer>> answers;
     for (int i = 0; i < 8; ++i) {
         std::string bytes(100000 + i, static_cast<char>('a' + i));
@@ -331,8 +331,8 @@ TEST_F(SaveCommands, WritesToDifferentPlacesRunAtOnce) {
         EXPECT_TRUE(answer.get().ok());
     auto places = places_on_disk();
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(read_file(target("p" + std::to_string(i))),
+        EXPECT_EQ(read_file(target(std::to_string(i) + ".p")),
                   std::string(100000 + i, static_cast<char>('a' + i)));
-        EXPECT_EQ(places.at(ids[i]).wrote, modified_ms(target("p" + std::to_string(i))));
+        EXPECT_EQ(places.at(ids[i]).wrote, modified_ms(target(std::to_string(i) + ".p")));
     }
 }
