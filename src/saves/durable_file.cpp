@@ -31,6 +31,19 @@ void sync_folder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+base::Result<void> finish_replacement(int fd, const std::filesystem::path& temporary,
+                                      const std::filesystem::path& target) {
+    if (::fsync(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        auto error = base::os_error();
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    ::close(fd);
+    sync_folder(target.parent_path());
+    return {};
+}
+
 base::Result<void> replace_file(const std::filesystem::path& path, std::string_view content) {
     // A unique temporary name, so two copies of the program never write into the same one. It is made
     // readable by its owner only, which suits the private files this is used for.
@@ -45,13 +58,7 @@ base::Result<void> replace_file(const std::filesystem::path& path, std::string_v
     };
     if (auto written = write_all(fd, content); !written)
         return fail(written.error());
-    if (::fsync(fd) != 0)
-        return fail(base::os_error());
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(base::os_error());
-    ::close(fd);
-    sync_folder(path.parent_path());
-    return {};
+    return finish_replacement(fd, temporary, path);
 }
 
 } // namespace quillory_lib::saves

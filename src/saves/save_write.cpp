@@ -55,13 +55,7 @@ base::Result<void> write_temporary(const std::filesystem::path& target,
         ::close(fd);
         return {};
     }
-    if (::fsync(fd) != 0)
-        return fail(base::os_error());
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(base::os_error());
-    ::close(fd);
-    sync_folder(target.parent_path());
-    return {};
+    return finish_replacement(fd, temporary, target);
 }
 
 } // namespace
