@@ -20,14 +20,18 @@ using test_support::read_file;
 
 namespace {
 
-// Waits for the child's "ready" line, so the kill lands while it saves rather than while it starts.
-bool wait_ready(int fd) {
+// Waits for the writer to say that line; false when it ends first.
+bool wait_for_line(int fd, const std::string& wanted) {
     std::string line;
     char byte;
     while (::read(fd, &byte, 1) == 1) {
-        if (byte == '\n')
-            return line == "ready";
-        line += byte;
+        if (byte != '\n') {
+            line += byte;
+            continue;
+        }
+        if (line == wanted)
+            return true;
+        line.clear();
     }
     return false;
 }
@@ -54,7 +58,12 @@ TEST(SaveCrash, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
         options.pipe_stdout = true;
         auto child = base::Process::start(options);
         ASSERT_TRUE(child.ok()) << child.error().text;
-        ASSERT_TRUE(wait_ready(child->stdout_fd())) << "run " << run;
+        // Kill while it saves rather than while it starts; every other run after a complete save, so
+        // slow builds get past the first save too.
+        ASSERT_TRUE(wait_for_line(child->stdout_fd(), "ready")) << "run " << run;
+        if (run % 2 == 1) {
+            ASSERT_TRUE(wait_for_line(child->stdout_fd(), "saved")) << "run " << run;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ::kill(child->pid(), SIGKILL);
         auto status = child->wait();

@@ -1,6 +1,7 @@
 // Saves new versions of one target forever, in chunks, through the save place "crash" that the
 // caller has put into "save-places.json", and adds a place now and then so that file is rewritten
-// too. The crash test kills it at random moments.
+// too. It says "ready" once it has started and "saved" after each complete save. The crash test kills
+// it at random moments.
 //
 // crash_writer DATA_FOLDER
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        std::puts("saved");
+        std::fflush(stdout);
         saves.add("extra" + std::to_string(version % 400), saves::SavePlace{"/extra", 0, version});
     }
 }
