@@ -51,11 +51,12 @@ std::string output_of(const fs::path& program, std::vector<std::string> argument
     return output;
 }
 
-// A download thread is detached and may still be returning from its last report when a test ends, so
-// finished apps are kept until the test program exits instead of being destroyed under it.
+// A download thread is detached and may still be returning from its last report when a test ends, and
+// nothing tells when it is gone, so finished apps are never destroyed (as in the program, where the app
+// lives until the process ends). They stay reachable, so they are no leak.
 std::vector<std::unique_ptr<RunningApp>>& finished_apps() {
-    static std::vector<std::unique_ptr<RunningApp>> apps;
-    return apps;
+    static auto* apps = new std::vector<std::unique_ptr<RunningApp>>;
+    return *apps;
 }
 
 constexpr std::string_view report_prefix = "window.quilloryTool&&window.quilloryTool(";
