@@ -7,11 +7,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-for preset in asan tsan default; do
+for preset in fuzz asan tsan default; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
 
+ctest --preset fuzz -j "$jobs"
 # Sanitizer runs skip the tests that run other programs for most of their time (engine, window).
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan -j "$jobs" -LE 'engine|e2e' --timeout 300

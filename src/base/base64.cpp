@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quillory_lib::base {
 
@@ -20,6 +21,17 @@ constexpr std::array<std::uint8_t, 256> make_decode_table() {
 
 constexpr auto decode_table = make_decode_table();
 
+// Two output characters for every 12 input bits: half the lookups of a character table.
+using CharPair = std::array<char, 2>;
+constexpr std::array<CharPair, 4096> make_pair_table() {
+    std::array<CharPair, 4096> table{};
+    for (unsigned i = 0; i < 4096; ++i)
+        table[i] = {alphabet[i >> 6], alphabet[i & 63]};
+    return table;
+}
+
+constexpr auto pair_table = make_pair_table();
+
 } // namespace
 
 std::string base64_encode(std::string_view bytes) {
@@ -29,10 +41,8 @@ std::string base64_encode(std::string_view bytes) {
     std::size_t whole = bytes.size() / 3 * 3;
     for (std::size_t i = 0; i < whole; i += 3) {
         std::uint32_t group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out[0] = alphabet[group >> 18];
-        out[1] = alphabet[(group >> 12) & 63];
-        out[2] = alphabet[(group >> 6) & 63];
-        out[3] = alphabet[group & 63];
+        std::memcpy(out, pair_table[group >> 12].data(), 2);
+        std::memcpy(out + 2, pair_table[group & 4095].data(), 2);
         out += 4;
     }
     std::size_t rest = bytes.size() - whole;
