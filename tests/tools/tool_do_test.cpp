@@ -80,6 +80,20 @@ TEST_F(ToolPackTest, ACompleteDownloadInstallsTheKitAndOnlyItsFolderStays) {
     EXPECT_EQ(call("state")["have"], true);
 }
 
+TEST_F(ToolPackTest, TheDemonstrationPackInstallsAKitThatRuns) {
+    serve_demonstration_pack();
+    start_app();
+    call("get");
+    EXPECT_EQ(wait_for_end_report()["error"], nullptr);
+    auto kit = tools_folder() / "clipping-2";
+    auto exit_status = [](const fs::path& program, std::vector<std::string> arguments) {
+        auto status = base::run_process({program, std::move(arguments), false, false, {}});
+        return status.ok() ? *status : -1;
+    };
+    EXPECT_EQ(exit_status(kit / "bin/ffmpeg", {"-version"}), 0);
+    EXPECT_EQ(exit_status(kit / "python/bin/python3", {"-I", "-c", "import cv2, numpy"}), 0);
+}
+
 TEST_F(ToolPackTest, GetTwiceStartsOneDownload) {
     serve_kit_pack();
     set_piece_mode(0, "slow 0.005");

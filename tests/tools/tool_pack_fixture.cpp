@@ -69,7 +69,7 @@ void ToolPackTest::SetUp() {
              ("quillory-tool-pack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(m_root);
     m_data = m_root / "data";
-    m_pieces = m_root / "pieces";
+    m_pieces = m_root / "served/download/tools";
     for (const auto& folder : {m_root / "home", m_data, m_pieces, m_root / "bin"})
         fs::create_directories(folder);
     // Before any thread of the test starts.
@@ -113,6 +113,16 @@ void ToolPackTest::serve_kit_pack() {
     auto pack = m_root / "pack.tgz";
     output_of("/usr/bin/tar", {"-czf", pack.string(), "-C", kit.string(), "."});
     serve_pack(read_text(pack));
+}
+
+void ToolPackTest::serve_demonstration_pack() {
+    auto settings = output_of("/bin/bash", {QUILLORY_TOOL_PACK_SCRIPT, (m_root / "served").string()});
+    auto lines = lines_of(settings);
+    ASSERT_EQ(lines.size(), 2u) << settings;
+    ASSERT_TRUE(lines[0].starts_with("QUILLORY_TOOL_PACK_SIZE=") &&
+                lines[1].starts_with("QUILLORY_TOOL_PACK_SHA256="));
+    m_options.pack_size = std::stoull(lines[0].substr(lines[0].find('=') + 1));
+    m_options.pack_sha256 = lines[1].substr(lines[1].find('=') + 1);
 }
 
 void ToolPackTest::serve_pack(const std::string& pack) {

@@ -26,6 +26,8 @@ class ToolPackTest : public ::testing::Test {
 
     // Builds a kit with tar and gzip and serves it as twelve pieces; options() expect it.
     void serve_kit_pack();
+    // Serves the pack that the demonstration script builds from this machine's programs.
+    void serve_demonstration_pack();
     // Serves these bytes as the pack, split into twelve pieces; options() expect them.
     void serve_pack(const std::string& pack);
     std::filesystem::path piece_path(int number) const;
