@@ -1,16 +1,11 @@
 #pragma once
 
-// Code points for the URL parser: UTF-8 in and out, and the character classes the standard names.
+// The character classes the URL Standard names.
 
 #include <string>
 #include <string_view>
 
 namespace quillory_lib::base::url_code_points {
-
-// Each byte that does not start a valid sequence becomes U+FFFD.
-std::u32string decode_utf8(std::string_view bytes);
-void append_utf8(std::string& out, char32_t code_point);
-std::string encode_utf8(std::u32string_view code_points);
 
 inline bool is_ascii_digit(char32_t c) {
     return c >= '0' && c <= '9';

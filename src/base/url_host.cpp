@@ -2,6 +2,7 @@
 
 #include "base/url_code_points.h"
 #include "base/url_percent_encoding.h"
+#include "base/utf8.h"
 
 #include <idn2.h>
 
@@ -311,7 +312,7 @@ Result<std::string> parse_host(std::u32string_view input, HostKind kind) {
         return parse_opaque_host(input);
 
     const std::string domain =
-        encode_utf8(decode_utf8(url_percent_encoding::percent_decode(encode_utf8(input))));
+        utf8_encode(utf8_decode(url_percent_encoding::percent_decode(utf8_encode(input))));
     auto ascii_domain = domain_to_ascii(domain);
     if (!ascii_domain)
         return ascii_domain.error();

@@ -6,6 +6,7 @@
 #include "base/url_code_points.h"
 #include "base/url_host.h"
 #include "base/url_percent_encoding.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,7 +50,7 @@ bool is_c0_control_or_space(char32_t c) {
 
 // Leading and trailing C0 controls and spaces go, and so does every tab and newline.
 std::u32string clean_input(std::string_view bytes) {
-    std::u32string decoded = decode_utf8(bytes);
+    std::u32string decoded = utf8_decode(bytes);
     std::size_t first = 0, last = decoded.size();
     while (first < last && is_c0_control_or_space(decoded[first]))
         ++first;
@@ -272,7 +273,7 @@ std::optional<Error> Parser::scheme(char32_t c) {
         m_pointer = -1;
         return std::nullopt;
     }
-    m_url.scheme = encode_utf8(m_buffer);
+    m_url.scheme = utf8_encode(m_buffer);
     m_buffer.clear();
     if (m_url.scheme == "file") {
         m_state = State::File;
@@ -483,7 +484,7 @@ std::optional<Error> Parser::file_host(char32_t c) {
     --m_pointer;
     if (is_windows_drive_letter(m_buffer)) {
         // "file://C:/": the drive letter starts the path, there is no host.
-        m_path_segment = encode_utf8(m_buffer);
+        m_path_segment = utf8_encode(m_buffer);
         m_buffer.clear();
         m_state = State::Path;
     } else if (m_buffer.empty()) {

@@ -1,6 +1,7 @@
 #include "base/url_percent_encoding.h"
 
 #include "base/url_code_points.h"
+#include "base/utf8.h"
 
 namespace quillory_lib::base::url_percent_encoding {
 
@@ -45,12 +46,12 @@ bool in_set(char32_t c, EncodeSet set) {
 
 void append_encoded(std::string& out, char32_t c, EncodeSet set) {
     if (!in_set(c, set)) {
-        append_utf8(out, c);
+        utf8_append(out, c);
         return;
     }
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string bytes;
-    append_utf8(bytes, c);
+    utf8_append(bytes, c);
     for (unsigned char byte : bytes) {
         out.push_back('%');
         out.push_back(digits[byte >> 4]);
