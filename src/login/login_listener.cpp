@@ -128,11 +128,10 @@ base::Result<std::uint16_t> start_listener(Login& login, platform::Platform& pla
     const std::uint16_t port = ntohs(address.sin_port);
 
     const std::uint64_t listener_generation = ++login.generation;
-    login.start_listener_thread(
-        [listener = std::make_shared<OwnedSocket>(std::move(listener)), listener_generation, &login, &platform,
-         timings]() mutable {
-            run_listener(std::move(*listener), listener_generation, login, platform, timings);
-        });
+    login.start_listener_thread([listener = std::make_shared<OwnedSocket>(std::move(listener)),
+                                 listener_generation, &login, &platform, timings]() mutable {
+        run_listener(std::move(*listener), listener_generation, login, platform, timings);
+    });
     return port;
 }
 

@@ -12,7 +12,8 @@ constexpr std::size_t longest_reason = 20;
 
 constexpr std::string_view page_start =
     "<!doctype html><meta charset=\"utf-8\"><title>Quillory</title><body style=\"margin:0;min-height:100vh;"
-    "display:grid;place-items:center;background:#0b0b0c;color:#f2f2ee;font:17px/1.5 system-ui,sans-serif\"><p>";
+    "display:grid;place-items:center;background:#0b0b0c;color:#f2f2ee;font:17px/1.5 "
+    "system-ui,sans-serif\"><p>";
 constexpr std::string_view page_end = "</p>";
 
 bool is_ticket(std::string_view value) {
