@@ -125,10 +125,14 @@ class Parser {
             std::min(static_cast<std::size_t>(m_pointer), m_input.size()));
     }
     bool remaining_starts_with(char32_t c) const { return !remaining().empty() && remaining()[0] == c; }
-    bool is_special_slash(char32_t c) const { return c == '/' || (m_url.is_special() && c == '\\'); }
+    bool is_special_slash(char32_t c) const { return c == '/' || (m_special && c == '\\'); }
     // The end of an authority, host or port.
     bool ends_authority(char32_t c) const {
-        return c == end_of_input || c == '/' || c == '?' || c == '#' || (m_url.is_special() && c == '\\');
+        return c == end_of_input || c == '/' || c == '?' || c == '#' || (m_special && c == '\\');
+    }
+    void set_scheme(std::string scheme) {
+        m_url.scheme = std::move(scheme);
+        m_special = m_url.is_special();
     }
     void copy_authority_from_base() {
         m_url.username = m_base->username;
@@ -161,6 +165,7 @@ class Parser {
     std::ptrdiff_t m_pointer = 0;
     std::u32string m_buffer;    // scheme, authority, host and port text
     std::string m_path_segment; // the path segment being read, already percent-encoded
+    bool m_special = false;     // whether the scheme so far is special, asked at nearly every code point
     bool m_at_sign_seen = false;
     bool m_inside_brackets = false;
     bool m_password_token_seen = false;
@@ -273,13 +278,13 @@ std::optional<Error> Parser::scheme(char32_t c) {
         m_pointer = -1;
         return std::nullopt;
     }
-    m_url.scheme = utf8_encode(m_buffer);
+    set_scheme(utf8_encode(m_buffer));
     m_buffer.clear();
     if (m_url.scheme == "file") {
         m_state = State::File;
-    } else if (m_url.is_special() && m_base && m_base->scheme == m_url.scheme) {
+    } else if (m_special && m_base && m_base->scheme == m_url.scheme) {
         m_state = State::SpecialRelativeOrAuthority;
-    } else if (m_url.is_special()) {
+    } else if (m_special) {
         m_state = State::SpecialAuthoritySlashes;
     } else if (remaining_starts_with('/')) {
         m_state = State::PathOrAuthority;
@@ -297,7 +302,7 @@ std::optional<Error> Parser::no_scheme(char32_t c) {
     if (m_base->opaque_path && c != '#')
         return Error{"relative URL with a base that has an opaque path"};
     if (m_base->opaque_path) {
-        m_url.scheme = m_base->scheme;
+        set_scheme(m_base->scheme);
         m_url.opaque_path = m_base->opaque_path;
         m_url.query = m_base->query;
         m_url.fragment = "";
@@ -310,7 +315,7 @@ std::optional<Error> Parser::no_scheme(char32_t c) {
 }
 
 void Parser::relative(char32_t c) {
-    m_url.scheme = m_base->scheme;
+    set_scheme(m_base->scheme);
     if (is_special_slash(c)) {
         m_state = State::RelativeSlash;
         return;
@@ -333,7 +338,7 @@ void Parser::relative(char32_t c) {
 }
 
 void Parser::relative_slash(char32_t c) {
-    if (m_url.is_special() && (c == '/' || c == '\\')) {
+    if (m_special && (c == '/' || c == '\\')) {
         m_state = State::SpecialAuthorityIgnoreSlashes;
     } else if (c == '/') {
         m_state = State::Authority;
@@ -373,7 +378,7 @@ std::optional<Error> Parser::authority(char32_t c) {
 }
 
 std::optional<Error> Parser::host(char32_t c) {
-    const auto kind = m_url.is_special() ? url_host::HostKind::Domain : url_host::HostKind::Opaque;
+    const auto kind = m_special ? url_host::HostKind::Domain : url_host::HostKind::Opaque;
     if (c == ':' && !m_inside_brackets) {
         if (m_buffer.empty())
             return Error{"empty host"};
@@ -385,7 +390,7 @@ std::optional<Error> Parser::host(char32_t c) {
         m_state = State::Port;
     } else if (ends_authority(c)) {
         --m_pointer;
-        if (m_url.is_special() && m_buffer.empty())
+        if (m_special && m_buffer.empty())
             return Error{"empty host"};
         auto parsed = url_host::parse_host(m_buffer, kind);
         if (!parsed)
@@ -429,7 +434,7 @@ std::optional<Error> Parser::port(char32_t c) {
 }
 
 void Parser::file(char32_t c) {
-    m_url.scheme = "file";
+    set_scheme("file");
     m_url.host = "";
     if (c == '/' || c == '\\') {
         m_state = State::FileSlash;
@@ -502,7 +507,7 @@ std::optional<Error> Parser::file_host(char32_t c) {
 }
 
 void Parser::path_start(char32_t c) {
-    if (m_url.is_special()) {
+    if (m_special) {
         m_state = State::Path;
         if (c != '/' && c != '\\')
             --m_pointer;
@@ -570,7 +575,7 @@ void Parser::query(char32_t c) {
         m_url.fragment = "";
         m_state = State::Fragment;
     } else if (c != end_of_input) {
-        append_encoded(*m_url.query, c, m_url.is_special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+        append_encoded(*m_url.query, c, m_special ? EncodeSet::SpecialQuery : EncodeSet::Query);
     }
 }
 
