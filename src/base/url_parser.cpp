@@ -130,6 +130,11 @@ class Parser {
     bool ends_authority(char32_t c) const {
         return c == end_of_input || c == '/' || c == '?' || c == '#' || (m_special && c == '\\');
     }
+    // Hands the current code point to the next state as well.
+    void reconsume_in(State state) {
+        m_state = state;
+        --m_pointer;
+    }
     void set_scheme(std::string scheme) {
         m_url.scheme = std::move(scheme);
         m_special = m_url.is_special();
@@ -188,8 +193,7 @@ std::optional<Error> Parser::step(char32_t c) {
             m_buffer.push_back(ascii_lower(c));
             m_state = State::Scheme;
         } else {
-            m_state = State::NoScheme;
-            --m_pointer;
+            reconsume_in(State::NoScheme);
         }
         return std::nullopt;
     case State::Scheme:
@@ -201,16 +205,14 @@ std::optional<Error> Parser::step(char32_t c) {
             m_state = State::SpecialAuthorityIgnoreSlashes;
             ++m_pointer;
         } else {
-            m_state = State::Relative;
-            --m_pointer;
+            reconsume_in(State::Relative);
         }
         return std::nullopt;
     case State::PathOrAuthority:
         if (c == '/') {
             m_state = State::Authority;
         } else {
-            m_state = State::Path;
-            --m_pointer;
+            reconsume_in(State::Path);
         }
         return std::nullopt;
     case State::Relative:
@@ -227,10 +229,8 @@ std::optional<Error> Parser::step(char32_t c) {
             --m_pointer;
         return std::nullopt;
     case State::SpecialAuthorityIgnoreSlashes:
-        if (c != '/' && c != '\\') {
-            m_state = State::Authority;
-            --m_pointer;
-        }
+        if (c != '/' && c != '\\')
+            reconsume_in(State::Authority);
         return std::nullopt;
     case State::Authority:
         return authority(c);
@@ -308,8 +308,7 @@ std::optional<Error> Parser::no_scheme(char32_t c) {
         m_url.fragment = "";
         m_state = State::Fragment;
     } else {
-        m_state = m_base->scheme == "file" ? State::File : State::Relative;
-        --m_pointer;
+        reconsume_in(m_base->scheme == "file" ? State::File : State::Relative);
     }
     return std::nullopt;
 }
@@ -332,8 +331,7 @@ void Parser::relative(char32_t c) {
     } else if (c != end_of_input) {
         m_url.query.reset();
         shorten_path(m_url);
-        m_state = State::Path;
-        --m_pointer;
+        reconsume_in(State::Path);
     }
 }
 
@@ -344,8 +342,7 @@ void Parser::relative_slash(char32_t c) {
         m_state = State::Authority;
     } else {
         copy_authority_from_base();
-        m_state = State::Path;
-        --m_pointer;
+        reconsume_in(State::Path);
     }
 }
 
@@ -428,8 +425,7 @@ std::optional<Error> Parser::port(char32_t c) {
             m_url.port = static_cast<std::uint16_t>(value);
         m_buffer.clear();
     }
-    m_state = State::PathStart;
-    --m_pointer;
+    reconsume_in(State::PathStart);
     return std::nullopt;
 }
 
@@ -462,8 +458,7 @@ void Parser::file(char32_t c) {
         else
             m_url.path.clear();
     }
-    m_state = State::Path;
-    --m_pointer;
+    reconsume_in(State::Path);
 }
 
 void Parser::file_slash(char32_t c) {
@@ -477,8 +472,7 @@ void Parser::file_slash(char32_t c) {
             is_normalized_windows_drive_letter(m_base->path[0]))
             m_url.path.push_back(m_base->path[0]);
     }
-    m_state = State::Path;
-    --m_pointer;
+    reconsume_in(State::Path);
 }
 
 std::optional<Error> Parser::file_host(char32_t c) {
