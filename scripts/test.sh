@@ -18,4 +18,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan -j "$jobs" -LE 'engine|e2e' --timeout 300
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --preset tsan -j "$jobs" -LE 'engine|e2e' --timeout 300
+# How the URL parser stands against the web-platform-tests cases (a failing case also fails ctest).
+build/default/tests/base_test --gtest_filter='Url.PassesTheWebPlatformTestCases' | grep '^urltestdata:' || true
 ctest --preset default -j "$jobs" --timeout 600
