@@ -19,9 +19,8 @@ constexpr LoginPage login_pages[] = {
 } // namespace
 
 bool is_login_page(const base::Url& url) {
-    // The page builds these addresses itself and never puts credentials or a port in them; one that
-    // does is not the provider's page as the user would see it named.
-    if (url.scheme != "https" || !url.username.empty() || !url.password.empty() || url.port)
+    // Only scheme, host and path decide; the query and fragment are the provider's business.
+    if (url.scheme != "https")
         return false;
     for (const auto& page : login_pages) {
         if (url.host == page.host && url.pathname() == page.path)

@@ -1,50 +1,11 @@
 #include "saves/suggested_name.h"
 
+#include "base/utf8.h"
 #include "saves/path_text.h"
-
-#include <cstdint>
-#include <vector>
 
 namespace quillory_lib::saves {
 
 namespace {
-
-std::vector<char32_t> code_points(std::string_view text) {
-    std::vector<char32_t> points;
-    for (std::size_t i = 0; i < text.size();) {
-        auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(text[at]); };
-        std::uint8_t lead = byte(i);
-        // lossy_text has made every sequence well-formed, so the lead byte tells the length.
-        int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        char32_t point = length == 1   ? lead
-                         : length == 2 ? lead & 0x1f
-                         : length == 3 ? lead & 0x0f
-                                       : lead & 0x07;
-        for (int k = 1; k < length; ++k)
-            point = (point << 6) | (byte(i + k) & 0x3f);
-        points.push_back(point);
-        i += length;
-    }
-    return points;
-}
-
-void append_utf8(std::string& text, char32_t point) {
-    if (point < 0x80) {
-        text += static_cast<char>(point);
-    } else if (point < 0x800) {
-        text += static_cast<char>(0xc0 | (point >> 6));
-        text += static_cast<char>(0x80 | (point & 0x3f));
-    } else if (point < 0x10000) {
-        text += static_cast<char>(0xe0 | (point >> 12));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-        text += static_cast<char>(0x80 | (point & 0x3f));
-    } else {
-        text += static_cast<char>(0xf0 | (point >> 18));
-        text += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-        text += static_cast<char>(0x80 | (point & 0x3f));
-    }
-}
 
 bool is_replaced(char32_t point) {
     return point == '/' || point == ':' || point == '\\' || point <= 0x1f || (point >= 0x7f && point <= 0x9f);
@@ -60,7 +21,7 @@ bool is_white_space(char32_t point) {
 } // namespace
 
 std::string clean_suggested_name(std::string_view name) {
-    auto points = code_points(lossy_text(name));
+    auto points = base::utf8_decode(lossy_text(name));
     if (points.size() > suggested_name_characters)
         points.resize(suggested_name_characters);
     for (auto& point : points) {
@@ -74,7 +35,7 @@ std::string clean_suggested_name(std::string_view name) {
         --end;
     std::string cleaned;
     for (std::size_t i = begin; i < end; ++i)
-        append_utf8(cleaned, points[i]);
+        base::utf8_append(cleaned, points[i]);
     return cleaned;
 }
 

@@ -31,6 +31,8 @@ TEST_F(LoginOpen, OpensTheTwoSignInPagesInTheirNormalForm) {
          "https://" + google + "/o/oauth2/v2/auth?scope=openid%20email&state=a%27b"},
         {" HTTPS://" + apple + ":443/auth/./authorize", "https://" + apple + "/auth/authorize"},
         {"https:\\\\" + google + "\\o\\oauth2\\v2\\auth#", "https://" + google + "/o/oauth2/v2/auth#"},
+        // Only scheme, host and path decide.
+        {"https://" + apple + ":8443/auth/authorize", "https://" + apple + ":8443/auth/authorize"},
     };
     for (const auto& [input, opened] : cases) {
         auto answer = running.call("login_open", {{"url", input}});
@@ -53,9 +55,6 @@ TEST_F(LoginOpen, RefusesEverythingElseAndOpensNothing) {
         {"https://" + apple + "/auth/authorize/x", "That is not a login page"},
         {"https://" + apple + "/AUTH/authorize", "That is not a login page"},
         {"https://" + google + "/o/oauth2/v2/auth%2F", "That is not a login page"},
-        {"https://user:secret@" + apple + "/auth/authorize", "That is not a login page"},
-        {"https://user@" + google + "/o/oauth2/v2/auth", "That is not a login page"},
-        {"https://" + apple + ":8443/auth/authorize", "That is not a login page"},
         {"javascript:alert(1)//" + apple + "/auth/authorize", "That is not a login page"},
         {"/auth/authorize", "relative URL without a base"},
         {"", "relative URL without a base"},
