@@ -3,6 +3,7 @@
 #include "base/json_writer.h"
 #include "mcp/http_response.h"
 #include "mcp/icon.h"
+#include "mcp/json_depth.h"
 #include "mcp/json_rpc.h"
 #include "mcp/loopback.h"
 #include "mcp/request_reader.h"
@@ -20,7 +21,9 @@ Response json_response(std::string_view status, const nlohmann::json& value) {
 }
 
 Response json_rpc_exchange(const std::string& body, const MessageHandler& handle) {
-    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+    bool too_deep = json_nesting_depth(body) > max_json_depth;
+    nlohmann::json message = too_deep ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                      : nlohmann::json::parse(body, nullptr, false);
     if (message.is_discarded())
         return json_response("400 Bad Request", rpc_error(nullptr, parse_error_code, "Parse error"));
     std::optional<nlohmann::json> answer;

@@ -3,6 +3,7 @@
 
 #include "mcp/http_exchange.h"
 #include "mcp/icon.h"
+#include "mcp/json_depth.h"
 #include "memory_stream.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,18 @@ TEST(HttpExchange, BatchesCollectAnswersInOrderAndNotificationsAloneGet202) {
         EXPECT_EQ(served.output, "HTTP/1.1 202 Accepted\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
             << body;
     }
+}
+
+TEST(HttpExchange, BodiesNestedTooDeeplyAreRefusedAsParseErrors) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(serve(post(nested(max_json_depth))).output.starts_with("HTTP/1.1 202 Accepted\r\n"));
+    EXPECT_TRUE(serve(post(nested(max_json_depth + 1))).output.starts_with("HTTP/1.1 400 Bad Request\r\n"));
+    Served deep = serve(post("[" + nested(1000000) + "]"));
+    EXPECT_TRUE(deep.output.ends_with(
+        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"));
+    // Brackets inside strings do not count.
+    std::string in_strings = R"({"id":")" + std::string(5000, '[') + R"(\"","x":"]]"})";
+    EXPECT_TRUE(serve(post(in_strings)).output.starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST(HttpExchange, PersistentConnectionStillGetsOneResponse) {
