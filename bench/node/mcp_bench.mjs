@@ -39,9 +39,19 @@ const folder = await mkdtemp(join(tmpdir(), 'quillory-bench-'));
 const toolsFile = join(folder, 'tools.json');
 await writeFile(toolsFile, JSON.stringify(tools));
 
+const quillory = await startServer(hostProgram, [toolsFile]);
+// The plain server lists exactly what the bridge lists, icons included. The SDK's McpServer has no
+// tool icons, so its list is the same tools without them: a smaller answer.
+const listed = await fetch(`http://127.0.0.1:${quillory.port}/mcp`, {
+  method: 'POST',
+  headers: { 'Content-Type': 'application/json' },
+  body: '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
+}).then((response) => response.json());
+const listedFile = join(folder, 'listed.json');
+await writeFile(listedFile, JSON.stringify(listed.result.tools));
 const servers = {
-  quillory: await startServer(hostProgram, [toolsFile]),
-  'node http': await startServer(process.execPath, [join(here, 'plain_server.mjs')]),
+  quillory,
+  'node http': await startServer(process.execPath, [join(here, 'plain_server.mjs'), listedFile]),
   'sdk server': await startServer(process.execPath, [join(here, 'sdk_server.mjs')]),
 };
 const messages = {

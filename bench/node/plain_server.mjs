@@ -1,8 +1,12 @@
 // A plain Node http server answering the same JSON-RPC as the bridge for ping and tools/list, one
-// request per connection. Prints its port.
+// request per connection, listing the tools of the JSON file it is given. Prints its port.
+//
+// node plain_server.mjs TOOLS.json
 
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tools } from './tools.mjs';
+
+const tools = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 
 const server = createServer((request, response) => {
   const chunks = [];

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -74,6 +75,9 @@ bool set_timeouts(int fd, const ServerLimits& limits) {
 }
 
 void drain_before_close(int fd, const ServerLimits& limits) {
+    int unread = 0;
+    if (ioctl(fd, FIONREAD, &unread) != 0 || unread == 0)
+        return; // a plain close ends the stream cleanly
     if (shutdown(fd, SHUT_WR) != 0 || !set_timeout(fd, SO_RCVTIMEO, limits.drain_timeout))
         return;
     std::size_t budget = limits.max_body + limits.head_budget;

@@ -25,8 +25,9 @@ void wake_listener(std::uint16_t port);
 // The receive and send time-outs; false when either cannot be set.
 bool set_timeouts(int fd, const ServerLimits& limits);
 
-// After a response: sends the end of the stream and reads what the client still sends, for a short
-// while, so that unread request bytes do not turn the close into a reset that loses the response.
+// After a response, when request bytes are still unread: sends the end of the stream and reads what
+// the client still sends, for a short while, so that the close does not become a reset that loses
+// the response.
 void drain_before_close(int fd, const ServerLimits& limits);
 
 } // namespace quillory_lib::mcp
