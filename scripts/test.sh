@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The official MCP client, Inspector and conformance suite, and the Node they run on, as locked.
+npm ci --prefix tests/interop --no-audit --no-fund --loglevel=error
 jobs=$(nproc)
 
 for preset in fuzz asan tsan default; do
