@@ -41,7 +41,7 @@ def ffmpeg(*args):
 
 def video(path, seconds, size="320x240", rate="30", audio=True, source="testsrc2"):
     """A small H.264 video (with a tone when audio is true)."""
-    cmd = ["-f", "lavfi", "-i", f"{source}=s={size}:r={rate}"]
+    cmd = ["-f", "lavfi", "-i", f"{source}=s={size}:r={rate}" if "=" not in source else source]
     if audio:
         cmd += ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"]
     cmd += ["-t", str(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"]
