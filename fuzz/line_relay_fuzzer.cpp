@@ -1,8 +1,8 @@
 // An engine's output as the job thread relays it: never a crash, every line handed over is valid
 // UTF-8 without a line feed, and the lines are the output itself, cut at line feeds in order.
 
+#include "base/utf8.h"
 #include "clip/line_relay.h"
-#include "clip/utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view output(reinterpret_cast<const char*>(data), size);
     std::size_t position = 0;
     quillory_lib::clip::relay_lines(fd, [&](std::string_view line) {
-        if (line.find('\n') != std::string_view::npos || !quillory_lib::clip::is_valid_utf8(line))
+        if (line.find('\n') != std::string_view::npos || !quillory_lib::base::is_valid_utf8(line))
             std::abort();
         if (output.substr(position, line.size()) != line)
             std::abort();

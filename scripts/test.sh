@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The official MCP client, Inspector and conformance suite, and the Node they run on, as locked.
+npm ci --prefix tests/interop --no-audit --no-fund --loglevel=error
 jobs=$(nproc)
 
 for preset in fuzz asan tsan default; do
@@ -18,4 +20,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan -j "$jobs" -LE 'engine|e2e' --timeout 300
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --preset tsan -j "$jobs" -LE 'engine|e2e' --timeout 300
+# How the URL parser stands against the web-platform-tests cases (a failing case also fails ctest).
+build/default/tests/base_test --gtest_filter='Url.PassesTheWebPlatformTestCases' | grep '^urltestdata:' || true
 ctest --preset default -j "$jobs" --timeout 600

@@ -149,6 +149,18 @@ Result<int> Process::wait() {
     return status;
 }
 
+Result<std::optional<int>> Process::try_wait() {
+    int status = 0;
+    pid_t ended;
+    while ((ended = ::waitpid(m_pid, &status, WNOHANG)) < 0) {
+        if (errno != EINTR)
+            return os_error();
+    }
+    if (ended == 0)
+        return std::optional<int>();
+    return std::optional<int>(status);
+}
+
 Result<int> run_process(const ProcessOptions& options) {
     auto process = Process::start(options);
     if (!process)

@@ -6,6 +6,7 @@
 #include "base/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -47,6 +48,10 @@ class Process {
 
     // Waits for the child to end and answers its wait status.
     Result<int> wait();
+
+    // Without waiting: the wait status once the child has ended, nothing while it runs. After a status
+    // has been answered the child is gone, so neither this nor wait() may be called again.
+    Result<std::optional<int>> try_wait();
 
   private:
     Process(pid_t pid, int stdin_fd, int stdout_fd) : m_pid(pid), m_stdin(stdin_fd), m_stdout(stdout_fd) {}

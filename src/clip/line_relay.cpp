@@ -1,6 +1,6 @@
 #include "clip/line_relay.h"
 
-#include "clip/utf8.h"
+#include "base/utf8.h"
 
 #include <cerrno>
 #include <string>
@@ -17,7 +17,7 @@ bool deliver(std::string_view line, bool ended_by_line_feed,
              const std::function<void(std::string_view line)>& on_line) {
     if (ended_by_line_feed && !line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    if (!is_valid_utf8(line))
+    if (!base::is_valid_utf8(line))
         return false;
     on_line(line);
     return true;

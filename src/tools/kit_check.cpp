@@ -4,8 +4,12 @@
 
 namespace quillory_lib::tools {
 
+std::filesystem::path tools_folder(const std::filesystem::path& app_data_folder) {
+    return app_data_folder / "tools";
+}
+
 std::filesystem::path tool_kit_folder(const std::filesystem::path& app_data_folder) {
-    return app_data_folder / "tools" / "clipping-2";
+    return tools_folder(app_data_folder) / "clipping-2";
 }
 
 std::optional<std::filesystem::path> complete_tool_kit(const std::filesystem::path& folder) {

@@ -8,7 +8,10 @@
 
 namespace quillory_lib::tools {
 
-// "tools/clipping-2" in the application data folder.
+// "tools" in the application data folder: the kit, older kits and the download folder.
+std::filesystem::path tools_folder(const std::filesystem::path& app_data_folder);
+
+// "clipping-2" in the tools folder.
 std::filesystem::path tool_kit_folder(const std::filesystem::path& app_data_folder);
 
 // The folder, when speech/whisper-cli, bin/ffmpeg and python/bin/python3 all exist in it as regular files.

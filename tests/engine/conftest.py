@@ -7,7 +7,7 @@ import sys
 import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helpers import ROOT, SOURCE, STANDIN  # noqa: E402
+from helpers import SOURCE, STANDIN  # noqa: E402
 
 sys.path.insert(0, SOURCE)
 

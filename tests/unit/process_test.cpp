@@ -65,3 +65,22 @@ TEST(Process, RunProcessAnswersTheExitStatus) {
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(WEXITSTATUS(*status), 3);
 }
+
+TEST(Process, TryWaitAnswersNothingWhileTheChildRunsThenItsStatus) {
+    auto process = Process::start({"/bin/sh", {"-c", "read line; exit 4"}, true, false, {}});
+    ASSERT_TRUE(process.ok());
+    auto running = process->try_wait();
+    ASSERT_TRUE(running.ok()) << running.error().text;
+    EXPECT_FALSE(running->has_value());
+    process->close_stdin();
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 500 && !status; ++attempt) {
+        auto polled = process->try_wait();
+        ASSERT_TRUE(polled.ok()) << polled.error().text;
+        status = *polled;
+        if (!status)
+            ::usleep(10'000);
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 4);
+}

@@ -1,0 +1,85 @@
+// The assistant bridge benchmark: the same run, the same machine, 32 concurrent clients and a new
+// connection per request, for POST "ping" and POST "tools/list" (20 tools) against the bridge, a plain
+// Node http server and the official SDK server; then the round trip of one tools/call through the
+// headless page. Prints requests per second, p50 and p99 latency, and the ratios.
+//
+// node mcp_bench.mjs BRIDGE_HOST_PROGRAM MCP_LOAD_PROGRAM [SECONDS]
+
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, writeFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { tools } from './tools.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const [hostProgram, loadProgram, secondsText] = process.argv.slice(2);
+const seconds = Number(secondsText ?? 5);
+const clients = 32;
+const run = promisify(execFile);
+
+async function startServer(program, args) {
+  const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once('line', (line) => resolve(Number(line)));
+    child.once('exit', (code) => reject(new Error(`${program} ended with ${code}`)));
+  });
+  return { port, stop: () => (child.stdin.end(), child.kill()) };
+}
+
+async function load(port, ...args) {
+  const { stdout } = await run(loadProgram, [String(port), ...args], { maxBuffer: 1 << 20 });
+  return JSON.parse(stdout);
+}
+
+const folder = await mkdtemp(join(tmpdir(), 'quillory-bench-'));
+const toolsFile = join(folder, 'tools.json');
+await writeFile(toolsFile, JSON.stringify(tools));
+
+const quillory = await startServer(hostProgram, [toolsFile]);
+// The plain server lists exactly what the bridge lists, icons included. The SDK's McpServer has no
+// tool icons, so its list is the same tools without them: a smaller answer.
+const listed = await fetch(`http://127.0.0.1:${quillory.port}/mcp`, {
+  method: 'POST',
+  headers: { 'Content-Type': 'application/json' },
+  body: '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
+}).then((response) => response.json());
+const listedFile = join(folder, 'listed.json');
+await writeFile(listedFile, JSON.stringify(listed.result.tools));
+const servers = {
+  quillory,
+  'node http': await startServer(process.execPath, [join(here, 'plain_server.mjs'), listedFile]),
+  'sdk server': await startServer(process.execPath, [join(here, 'sdk_server.mjs')]),
+};
+const messages = {
+  ping: '{"jsonrpc":"2.0","id":1,"method":"ping"}',
+  'tools/list': '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
+};
+
+try {
+  for (const [method, body] of Object.entries(messages)) {
+    const results = {};
+    for (const [name, server] of Object.entries(servers)) {
+      await load(server.port, '4', '0.5', body); // warm up
+      results[name] = await load(server.port, String(clients), String(seconds), body);
+    }
+    console.log(`POST ${method}, ${clients} clients, ${seconds} s each, a new connection per request`);
+    for (const [name, r] of Object.entries(results)) {
+      console.log(`  ${name.padEnd(10)} ${String(r.rps).padStart(7)} req/s  p50 ${(r.p50_us / 1000).toFixed(3)} ms` +
+        `  p99 ${(r.p99_us / 1000).toFixed(3)} ms  (${r.requests} answered, ${r.failed} failed)`);
+    }
+    const q = results.quillory;
+    console.log(`  quillory / sdk server: ${(q.rps / results['sdk server'].rps).toFixed(1)}x throughput;` +
+      ` quillory / node http: ${(q.rps / results['node http'].rps).toFixed(1)}x throughput`);
+  }
+  const call = '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"bench_tool_00","arguments":{}}}';
+  const calls = await load(servers.quillory.port, 'calls', '1000', call);
+  console.log(`tools/call through the headless page: median ${(calls.p50_us / 1000).toFixed(3)} ms over ` +
+    `${calls.calls} calls (p99 ${(calls.p99_us / 1000).toFixed(3)} ms, ${calls.failed} failed)`);
+} finally {
+  for (const server of Object.values(servers)) server.stop();
+  await rm(folder, { recursive: true, force: true });
+}

@@ -1,0 +1,61 @@
+// What a browser (or anything else on the machine) sends to the sign-in listener: reading and judging
+// it must never crash, a result must have the exact form the page expects, and the answer's length
+// header must match its page.
+
+#include "login/login_request.h"
+#include "login/request_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The bytes in reads of a few sizes, as a socket would hand them over.
+class FuzzSource : public quillory_lib::login::ByteSource {
+  public:
+    explicit FuzzSource(std::string_view bytes) : m_bytes(bytes) {}
+
+    quillory_lib::base::Result<std::size_t> read(std::span<char> into) override {
+        const std::size_t count = std::min({into.size(), m_bytes.size(), std::size_t{1} + m_reads++ % 700});
+        std::copy_n(m_bytes.begin(), count, into.begin());
+        m_bytes.remove_prefix(count);
+        return count;
+    }
+
+  private:
+    std::string_view m_bytes;
+    std::size_t m_reads = 0;
+};
+
+bool well_formed(const quillory_lib::login::LoginResult& result) {
+    using Kind = quillory_lib::login::LoginResult::Kind;
+    const auto& value = result.value;
+    if (result.kind == Kind::Ticket)
+        return value.size() == 64 && std::all_of(value.begin(), value.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+               });
+    return !value.empty() && value.size() <= 20 &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzSource source(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto line = quillory_lib::login::read_request_line(source);
+    if (!line)
+        return 0;
+    if (line->size() > quillory_lib::login::request_read_budget)
+        std::abort();
+    auto result = quillory_lib::login::judge_request_line(*line);
+    if (result && !well_formed(*result))
+        std::abort();
+    const std::string response = quillory_lib::login::login_response(result);
+    const std::size_t body = response.find("\r\n\r\n") + 4;
+    const std::string length_header = "Content-Length: " + std::to_string(response.size() - body) + "\r\n";
+    if (response.find(length_header) == std::string::npos)
+        std::abort();
+    return 0;
+}

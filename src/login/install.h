@@ -1,0 +1,11 @@
+#pragma once
+
+#include "lib/app.h"
+#include "login/login_listener.h"
+
+namespace quillory_lib::login {
+
+// Creates the Login state and registers login_open and login_listen.
+void install(App& app, ListenerTimings timings = {});
+
+} // namespace quillory_lib::login

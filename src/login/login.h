@@ -1,0 +1,39 @@
+#pragma once
+
+// The managed state of sign-in. Any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillory_lib::login {
+
+class Login {
+  public:
+    Login() = default;
+    Login(const Login&) = delete;
+    Login& operator=(const Login&) = delete;
+    // Tells every listener to end and waits for their threads.
+    ~Login();
+
+    // Counts login_listen calls; a listener runs only while this equals the value it started with.
+    std::atomic<std::uint64_t> generation{0};
+
+    // Runs a listener's loop on a thread of its own, kept so that it can be joined at the end.
+    void start_listener_thread(std::function<void()> loop);
+
+  private:
+    struct ListenerThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    std::mutex m_mutex;
+    std::vector<ListenerThread> m_threads;
+};
+
+} // namespace quillory_lib::login

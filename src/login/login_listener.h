@@ -1,0 +1,31 @@
+#pragma once
+
+// The short-lived loopback listener that receives the result of a sign-in from the browser. Each one
+// polls on its own thread until a result arrives, its lifetime runs out or a newer one replaces it.
+
+#include "base/result.h"
+#include "login/login.h"
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace quillory_lib::login {
+
+// The production values; tests lower them.
+struct ListenerTimings {
+    std::chrono::milliseconds lifetime = std::chrono::seconds(600);
+    // Between polls while no connection is waiting.
+    std::chrono::milliseconds idle_pause = std::chrono::milliseconds(150);
+    // After an accept that failed for any other reason.
+    std::chrono::milliseconds error_pause = std::chrono::milliseconds(500);
+    // For each read and write on a connection.
+    std::chrono::milliseconds socket_timeout = std::chrono::seconds(5);
+};
+
+// Main thread (the login_listen command). Binds 127.0.0.1 on a port the system picks, starts the
+// listener's thread as the newest generation and answers the port, or the system's error text.
+base::Result<std::uint16_t> start_listener(Login& login, platform::Platform& platform,
+                                           const ListenerTimings& timings);
+
+} // namespace quillory_lib::login

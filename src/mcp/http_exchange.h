@@ -1,0 +1,29 @@
+#pragma once
+
+// One connection's request and response, over any stream: the head, the loopback checks, the routes
+// and, for POST "/mcp", the JSON-RPC exchange through the message handler.
+
+#include "mcp/server_limits.h"
+#include "mcp/stream.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quillory_lib::mcp {
+
+// One message in, nothing or one answer out. May block while the page answers a tool call.
+using MessageHandler = std::function<std::optional<nlohmann::json>(const nlohmann::json& message)>;
+
+// Serves the one request of a connection; true when a response was written in full. The caller closes
+// the stream afterwards.
+bool serve_request(Stream& stream, const ServerLimits& limits, std::uint16_t port,
+                   const MessageHandler& handle);
+
+// The body of GET "/".
+std::string index_page(std::uint16_t port);
+
+} // namespace quillory_lib::mcp

@@ -1,0 +1,28 @@
+#include "mcp/install.h"
+
+#include "mcp/claude_add.h"
+#include "mcp/session.h"
+
+namespace quillory_lib::mcp {
+
+void install(App& app, McpOptions options) {
+    Mcp& mcp = app.manage<Mcp>(app.platform(), std::move(options));
+    CommandRegistry& registry = app.registry();
+    registry.set_body("mcp_start", [&mcp](const CommandArgs& args) -> Answer {
+        auto port = mcp.start(with_icons(args.json_array("tools")), args.unsigned16("port"));
+        if (!port)
+            return port.error();
+        return *port;
+    });
+    registry.set_body("mcp_stop", [&mcp](const CommandArgs&) -> Answer {
+        mcp.stop();
+        return nullptr;
+    });
+    registry.set_body("mcp_reply", [&mcp](const CommandArgs& args) -> Answer {
+        mcp.reply(args.unsigned64("id"), {args.text("text"), args.boolean("isError")});
+        return nullptr;
+    });
+    register_claude_add(registry);
+}
+
+} // namespace quillory_lib::mcp

@@ -1,0 +1,50 @@
+#pragma once
+
+// Reads one request from a stream: the head through the read buffer within its budget, then the body,
+// counted or chunked, within the body limit. Holds the bytes read past the head for the body.
+
+#include "mcp/request_head.h"
+#include "mcp/server_limits.h"
+#include "mcp/stream.h"
+
+#include <optional>
+#include <string>
+
+namespace quillory_lib::mcp {
+
+struct RequestBody {
+    enum class Outcome {
+        Read,     // bytes holds the body
+        TooLarge, // answer 413
+        Close,    // close without a response
+    };
+    Outcome outcome;
+    std::string bytes = {};
+};
+
+class RequestReader {
+  public:
+    RequestReader(Stream& stream, const ServerLimits& limits) : m_stream(stream), m_limits(limits) {}
+
+    // Nothing when the connection is to be closed without a response.
+    std::optional<RequestHead> read_head();
+
+    // After read_head. Writes "100 Continue" first when the client asked for it.
+    RequestBody read_body(const RequestHead& head);
+
+  private:
+    // One read of at most size bytes appended to the buffer: its count, 0 at end, -1 on an error.
+    long fill(std::size_t size);
+    std::string_view buffered() const { return std::string_view(m_buffer).substr(m_start); }
+    void consume(std::size_t count);
+    bool read_exact(std::size_t count, std::string& out);
+    RequestBody read_chunked();
+    RequestBody read_counted(const RequestHead& head);
+
+    Stream& m_stream;
+    const ServerLimits& m_limits;
+    std::string m_buffer;
+    std::size_t m_start = 0;
+};
+
+} // namespace quillory_lib::mcp

@@ -1,0 +1,23 @@
+#include "saves/install.h"
+
+#include "saves/save_pick.h"
+#include "saves/save_write.h"
+
+namespace quillory_lib::saves {
+
+void install(App& app, SavesOptions options) {
+    auto& saves = app.manage<Saves>(std::move(options));
+    app.add_setup_step([&saves] { saves.load(); });
+    app.registry().set_body("save_pick", [&saves, &app](const CommandArgs& args) -> Answer {
+        return save_pick(saves, app.platform(), args.text("name"));
+    });
+    app.registry().set_body("save_write", [&saves](const CommandArgs& args) -> Answer {
+        auto written = save_write(saves, SaveChunk{args.text("id"), args.text("data"), args.boolean("first"),
+                                                   args.boolean("last"), args.boolean("auto")});
+        if (!written)
+            return written.error();
+        return nullptr;
+    });
+}
+
+} // namespace quillory_lib::saves

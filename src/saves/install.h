@@ -1,0 +1,11 @@
+#pragma once
+
+#include "lib/app.h"
+#include "saves/saves.h"
+
+namespace quillory_lib::saves {
+
+// Manages Saves, registers save_pick and save_write, and loads the places in the setup step.
+void install(App& app, SavesOptions options = {});
+
+} // namespace quillory_lib::saves

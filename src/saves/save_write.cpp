@@ -1,0 +1,93 @@
+#include "saves/save_write.h"
+
+#include "base/os_error.h"
+#include "saves/chunk_decoding.h"
+#include "saves/durable_file.h"
+#include "saves/path_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillory_lib::saves {
+
+namespace {
+
+// Nothing for a missing file, or a time before 1970 that the table cannot hold.
+std::optional<std::uint64_t> modified_milliseconds(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || status.st_mtim.tv_sec < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(status.st_mtim.tv_nsec) / 1000000;
+}
+
+// Appends the bytes to the temporary file, and on the last chunk puts it in the target's place.
+base::Result<void> write_temporary(const std::filesystem::path& target,
+                                   const std::filesystem::path& temporary,
+                                   const std::vector<std::string>& parts, const SaveChunk& chunk,
+                                   std::uint64_t max_size) {
+    int flags = O_WRONLY | O_CLOEXEC | (chunk.first ? O_CREAT | O_TRUNC : O_APPEND);
+    int fd = ::open(temporary.c_str(), flags, 0666);
+    if (fd < 0) {
+        auto error = base::os_error();
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    auto fail = [&](base::Error error) -> base::Result<void> {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return error;
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return fail(base::os_error());
+    std::uint64_t size = 0;
+    for (const auto& part : parts)
+        size += part.size();
+    if (static_cast<std::uint64_t>(status.st_size) + size > max_size)
+        return fail(base::Error{"the file is too large"});
+    for (const auto& part : parts) {
+        if (auto written = write_all(fd, part); !written)
+            return fail(written.error());
+    }
+    if (!chunk.last) {
+        ::close(fd);
+        return {};
+    }
+    return finish_replacement(fd, temporary, target);
+}
+
+} // namespace
+
+std::filesystem::path temporary_path(const std::filesystem::path& target) {
+    std::string name = ".";
+    name += file_name_text(target);
+    name += ".quillory-part";
+    return target.parent_path() / name;
+}
+
+base::Result<void> save_write(Saves& saves, const SaveChunk& chunk) {
+    auto place = saves.find(chunk.id);
+    if (!place)
+        return base::Error{"gone"};
+    if (chunk.automatic && chunk.first) {
+        auto modified = modified_milliseconds(place->path);
+        if (!modified)
+            return base::Error{"gone"};
+        if (*modified != place->wrote)
+            return base::Error{"changed"};
+    }
+    auto parts = decode_chunk(chunk.data);
+    if (!parts)
+        return base::Error{"bad data"};
+    auto written =
+        write_temporary(place->path, temporary_path(place->path), *parts, chunk, saves.max_file_size());
+    if (!written)
+        return written;
+    if (chunk.last)
+        saves.record_write(chunk.id, modified_milliseconds(place->path).value_or(0));
+    return {};
+}
+
+} // namespace quillory_lib::saves

@@ -1,0 +1,19 @@
+#pragma once
+
+// Putting an unpacked kit in place. Only one kit is kept: older "clipping-*" folders go.
+
+#include "base/result.h"
+
+#include <filesystem>
+
+namespace quillory_lib::tools {
+
+// Replaces the tool kit folder by the unpacked folder, then removes older kits.
+base::Result<void> install_kit(const std::filesystem::path& unpacked,
+                               const std::filesystem::path& tools_folder);
+
+// Deletes every folder in the tools folder whose name is valid UTF-8, begins with "clipping-" and is not
+// "clipping-2". Plain files and links stay, and nothing here fails.
+void remove_older_kits(const std::filesystem::path& tools_folder);
+
+} // namespace quillory_lib::tools

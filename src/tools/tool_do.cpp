@@ -1,0 +1,60 @@
+#include "tools/tool_do.h"
+
+#include "base/os_error.h"
+#include "tools/kit_check.h"
+#include "tools/macos_version.h"
+#include "tools/pack_download.h"
+#include "tools/reports.h"
+#include "tools/tools.h"
+
+#include <system_error>
+
+namespace quillory_lib::tools {
+
+namespace {
+
+Answer status(Tools& tools, const ToolsOptions& options) {
+    return status_object(tools.busy(), kit_installed(options), options.pack_size);
+}
+
+Answer get(App& app, Tools& tools, const ToolsOptions& options) {
+    if (macos_too_old(read_product_version(options.sw_vers)))
+        return base::Error{"Clipping needs macOS 15 or newer"};
+    if (!tools.claim_download()) {
+        tools.clear_stop();
+        start_download(app, options);
+    }
+    return status(tools, options);
+}
+
+Answer remove(Tools& tools, const ToolsOptions& options) {
+    if (tools.busy())
+        return base::Error{"Clipping is still downloading"};
+    auto folder = find_tools_folder(options);
+    if (!folder)
+        return folder.error();
+    std::error_code error;
+    std::filesystem::remove_all(*folder / "clipping-2", error);
+    if (error)
+        return base::os_error(error.value());
+    return status(tools, options);
+}
+
+} // namespace
+
+Answer tool_do(App& app, const ToolsOptions& options, const std::string& op) {
+    auto& tools = app.state<Tools>();
+    if (op == "get")
+        return get(app, tools, options);
+    if (op == "state")
+        return status(tools, options);
+    if (op == "stop") {
+        tools.request_stop();
+        return status(tools, options);
+    }
+    if (op == "remove")
+        return remove(tools, options);
+    return base::Error{"unknown"};
+}
+
+} // namespace quillory_lib::tools

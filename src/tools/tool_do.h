@@ -1,0 +1,16 @@
+#pragma once
+
+// The tool_do command: the page's one way to check, fetch, stop and remove the tool kit. Runs on a
+// command task; it never waits for a download.
+
+#include "lib/app.h"
+#include "tools/tools_options.h"
+
+#include <string>
+
+namespace quillory_lib::tools {
+
+// "get", "state", "stop" or "remove"; the status object, or the text for the user.
+Answer tool_do(App& app, const ToolsOptions& options, const std::string& op);
+
+} // namespace quillory_lib::tools

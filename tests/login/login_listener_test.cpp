@@ -1,0 +1,226 @@
+#include "login/install.h"
+#include "login/login_listener.h"
+#include "support/running_app.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace quillory_lib;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string ticket = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string login_script_prefix = "window.quilloryLogin&&window.quilloryLogin(";
+
+// A connected client socket, or -1 with errno set.
+int connect_to(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::string read_to_end(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    return bytes;
+}
+
+// Sends the request as a browser would and answers all the listener sent back.
+std::string http_exchange(std::uint16_t port, const std::string& request) {
+    const int fd = connect_to(port);
+    if (fd < 0)
+        return "connect failed: " + std::string(std::strerror(errno));
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string response = read_to_end(fd);
+    ::close(fd);
+    return response;
+}
+
+std::string get(std::uint16_t port, const std::string& target) {
+    return http_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\n\r\n");
+}
+
+std::string status_of(const std::string& response) {
+    return response.substr(0, response.find("\r\n"));
+}
+
+bool refuses(std::uint16_t port) {
+    const int fd = connect_to(port);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == ECONNREFUSED;
+}
+
+bool refuses_within(std::uint16_t port, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!refuses(port)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+class LoginListener : public ::testing::Test {
+  protected:
+    void start(login::ListenerTimings timings = {}) {
+        login::install(running.app(), timings);
+        running.start();
+    }
+
+    std::uint16_t listen() {
+        auto answer = running.call("login_listen");
+        EXPECT_TRUE(answer) << answer.error().text;
+        EXPECT_TRUE(answer->is_number_unsigned());
+        return answer->get<std::uint16_t>();
+    }
+
+    std::vector<std::string> login_scripts() {
+        std::vector<std::string> found;
+        for (auto& script : running.platform().scripts("main")) {
+            if (script.starts_with(login_script_prefix))
+                found.push_back(script);
+        }
+        return found;
+    }
+
+    test_support::RunningApp running;
+};
+
+} // namespace
+
+TEST_F(LoginListener, ATicketReachesThePageRaisesTheWindowAndClosesThePort) {
+    start();
+    const std::uint16_t port = listen();
+    ASSERT_NE(port, 0);
+
+    // Nothing the program writes to standard output or error may carry the ticket.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::string response = get(port, "/login?ticket=" + ticket);
+    const bool told = running.platform().wait_for_scripts("main", 1);
+    const bool closed = refuses_within(port, 2s);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status_of(response), "HTTP/1.1 200 OK");
+    EXPECT_NE(response.find("<p>You can close this tab and go back to Quillory.</p>"), std::string::npos);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(login_scripts(),
+              std::vector<std::string>{login_script_prefix + "{\"ticket\":\"" + ticket + "\"})"});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(out.find(ticket), std::string::npos);
+    EXPECT_EQ(err.find(ticket), std::string::npos);
+    EXPECT_EQ(response.find(ticket), std::string::npos);
+    // The focus is posted after the script; give the loop a moment to run it.
+    for (int i = 0; i < 100 && running.platform().operations("main").focuses == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(running.platform().operations("main").focuses, 1);
+}
+
+TEST_F(LoginListener, AnswersEverythingElseWith404AndKeepsWaiting) {
+    start({.idle_pause = 10ms});
+    const std::uint16_t port = listen();
+    const std::string requests[] = {
+        "GET /favicon.ico HTTP/1.1\r\n\r\n",
+        "GET /login?ticket=" + ticket.substr(0, 63) + "A HTTP/1.1\r\n\r\n",
+        "GET /login?ticket=" + ticket.substr(0, 63) + " HTTP/1.1\r\n\r\n",
+        "GET /login?ticket=" + ticket + "0 HTTP/1.1\r\n\r\n",
+        "GET /login?ticket=" + ticket + "&state=1 HTTP/1.1\r\n\r\n",
+        "GET /login?failed=" + std::string(21, 'x') + " HTTP/1.1\r\n\r\n",
+        "GET /login?failed=denied2 HTTP/1.1\r\n\r\n",
+        "GET /login?failed=access_denied HTTP/1.1\r\n\r\n",
+        "GET /login?failed= HTTP/1.1\r\n\r\n",
+        "POST /login?ticket=" + ticket + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+        "GET /login?ticket=" + ticket + "\r\n\r\n",
+    };
+    const std::string page_text = "<p>Nothing here.</p>";
+    for (const auto& request : requests) {
+        const std::string response = http_exchange(port, request);
+        EXPECT_EQ(status_of(response), "HTTP/1.1 404 Not Found") << request;
+        const std::string body = response.substr(response.find("\r\n\r\n") + 4);
+        EXPECT_NE(response.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(body.find(page_text), body.size() - page_text.size());
+    }
+    EXPECT_TRUE(login_scripts().empty());
+
+    // Still listening: a failure reason now ends it.
+    const std::string response = get(port, "/login?failed=cancelled");
+    EXPECT_EQ(status_of(response), "HTTP/1.1 200 OK");
+    EXPECT_NE(response.find("<p>You were not logged in. Go back to Quillory to try again.</p>"),
+              std::string::npos);
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+    EXPECT_EQ(login_scripts(), std::vector<std::string>{login_script_prefix + "{\"failed\":\"cancelled\"})"});
+    EXPECT_TRUE(refuses_within(port, 2s));
+}
+
+TEST_F(LoginListener, ANewerListenerRetiresTheOlderOne) {
+    start();
+    const std::uint16_t first = listen();
+    const std::uint16_t second = listen();
+    EXPECT_NE(first, second);
+    // One turn is one idle pause of 150 ms; allow for a slow machine.
+    EXPECT_TRUE(refuses_within(first, 1s));
+    EXPECT_EQ(status_of(get(second, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+    EXPECT_EQ(login_scripts().size(), 1u);
+}
+
+TEST_F(LoginListener, ASilentConnectionTimesOutWithoutStoppingTheListener) {
+    start({.socket_timeout = 200ms});
+    const std::uint16_t port = listen();
+    const int silent = connect_to(port);
+    ASSERT_GE(silent, 0);
+    const auto started = std::chrono::steady_clock::now();
+    // Queued behind the silent one, so it is answered once the silent read has timed out.
+    EXPECT_EQ(status_of(get(port, "/login?failed=timeout")), "HTTP/1.1 200 OK");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+    // The silent connection was closed without an answer.
+    EXPECT_EQ(read_to_end(silent), "");
+    ::close(silent);
+}
+
+TEST_F(LoginListener, EndsUntoldWhenItsLifetimeIsOver) {
+    start({.lifetime = 300ms, .idle_pause = 20ms});
+    const std::uint16_t port = listen();
+    EXPECT_TRUE(refuses_within(port, 2s));
+    EXPECT_TRUE(login_scripts().empty());
+}
+
+TEST(LoginListenerWithoutWindow, StillAnswersTheBrowserThenCloses) {
+    platform::HeadlessPlatform platform; // never run: there is no window labelled "main"
+    login::Login login;
+    auto port = login::start_listener(login, platform, {});
+    ASSERT_TRUE(port) << port.error().text;
+    EXPECT_EQ(login.generation.load(), 1u);
+    EXPECT_EQ(status_of(get(*port, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(refuses_within(*port, 2s));
+    EXPECT_TRUE(platform.scripts("main").empty());
+}

@@ -1,0 +1,193 @@
+// The server on real sockets: start and stop, the port rules, the connection cap, time-outs and the
+// body limit as a client sees them.
+
+#include "mcp_app.h"
+#include "raw_http.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+namespace quillory_lib::mcp {
+namespace {
+
+using test::McpApp;
+using test::RawClient;
+
+template <typename Condition> bool eventually(Condition condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::string get_root(std::uint16_t port) {
+    return test::raw_request(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status_line;
+}
+
+// A port that nothing listens on right now.
+std::uint16_t free_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(HttpServer, StartsStopsAndRestartsOnThePageChosenPort) {
+    test_support::RunningApp running;
+    install(running.app());
+    running.start();
+    std::uint16_t port = free_port();
+    nlohmann::json args = {{"tools", nlohmann::json::array()}, {"port", port}};
+    ASSERT_EQ(running.call("mcp_start", args).value(), port);
+    EXPECT_EQ(get_root(port), "HTTP/1.1 200 OK");
+
+    // A second start keeps the running server and only replaces the tools.
+    nlohmann::json other = {{"tools", nlohmann::json::array({{{"name", "late"}}})}, {"port", free_port()}};
+    EXPECT_EQ(running.call("mcp_start", other).value(), port);
+    EXPECT_EQ(running.app().state<Mcp>().tools().at(0)["name"], "late");
+
+    EXPECT_EQ(running.call("mcp_stop").value(), nullptr);
+    EXPECT_EQ(running.call("mcp_stop").value(), nullptr);
+    EXPECT_TRUE(eventually([&] { return !RawClient::can_connect(port); }));
+
+    // The old accept thread may still hold the port for a moment.
+    platform::Answer again = running.call("mcp_start", args);
+    for (int i = 0; i < 100 && !again.ok(); ++i) {
+        EXPECT_EQ(again.error().text, "Port " + std::to_string(port) + " is already in use");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        again = running.call("mcp_start", args);
+    }
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(get_root(port), "HTTP/1.1 200 OK");
+}
+
+TEST(HttpServer, PortInUseIsReportedAndTheToolsStillChange) {
+    test_support::RunningApp running;
+    install(running.app());
+    running.start();
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    std::uint16_t port = ntohs(address.sin_port);
+
+    auto answer =
+        running.call("mcp_start", {{"tools", nlohmann::json::array({{{"name", "kept"}}})}, {"port", port}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text, "Port " + std::to_string(port) + " is already in use");
+    EXPECT_EQ(running.app().state<Mcp>().tools().size(), 1u);
+    close(holder);
+}
+
+TEST(HttpServer, TheConnectionOverTheCapIsClosedAtOnceAndNotCounted) {
+    McpOptions options;
+    options.limits.receive_timeout = std::chrono::seconds(30); // the idle ones stay until closed
+    McpApp app(options);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 32; ++i)
+        idle.push_back(std::make_unique<RawClient>(app.port()));
+    ASSERT_TRUE(eventually([&] { return app.mcp().active_connections() == 32; }));
+
+    RawClient over(app.port());
+    EXPECT_TRUE(over.closed_silently());
+    EXPECT_EQ(app.mcp().active_connections(), 32u);
+
+    idle.pop_back(); // one leaves: its thread ends and a slot is free again
+    ASSERT_TRUE(eventually([&] { return app.mcp().active_connections() == 31; }));
+    EXPECT_EQ(get_root(app.port()), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(eventually([&] { return app.mcp().active_connections() == 31; }));
+    idle.clear();
+    EXPECT_TRUE(eventually([&] { return app.mcp().active_connections() == 0; }));
+}
+
+TEST(HttpServer, ClientThatSendsNothingIsClosedAfterTheReceiveTimeOut) {
+    McpOptions options;
+    options.limits.receive_timeout = std::chrono::milliseconds(200);
+    McpApp app(options);
+    RawClient silent(app.port());
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(silent.closed_silently(std::chrono::seconds(5)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+
+    RawClient half(app.port()); // a head that stops in the middle
+    half.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\n");
+    EXPECT_TRUE(half.closed_silently(std::chrono::seconds(5)));
+    EXPECT_TRUE(eventually([&] { return app.mcp().active_connections() == 0; }));
+}
+
+TEST(HttpServer, BodyLimitIsCheckedBeforeTheBodyIsSent) {
+    McpApp app;
+    RawClient client(app.port());
+    client.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4194305\r\n\r\n");
+    test::RawResponse response = test::parse_raw_response(client.read_all());
+    EXPECT_EQ(response.status_line, "HTTP/1.1 413 Payload Too Large");
+    EXPECT_EQ(response.body, "Request too large");
+
+    // The whole body sent anyway still lets the client read the answer.
+    RawClient eager(app.port());
+    eager.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4194305\r\n\r\n" +
+               std::string(4194305, ' '));
+    EXPECT_EQ(test::parse_raw_response(eager.read_all()).status_line, "HTTP/1.1 413 Payload Too Large");
+}
+
+TEST(HttpServer, BodyOfExactlyTheLimitIsRead) {
+    McpApp app;
+    std::string body = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")";
+    body += std::string(4194304 - body.size() - 3, 'p') + "\"}}";
+    ASSERT_EQ(body.size(), 4194304u);
+    EXPECT_EQ(test::post_mcp(app.port(), body).body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(HttpServer, ShortBodyClosesWithoutAResponse) {
+    McpApp app;
+    RawClient client(app.port());
+    client.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"id\":1");
+    client.shut_write();
+    EXPECT_TRUE(client.closed_silently());
+}
+
+TEST(HttpServer, ContinueIsSentBeforeTheClientSendsItsBody) {
+    McpApp app;
+    RawClient client(app.port());
+    std::string body = R"({"jsonrpc":"2.0","id":5,"method":"ping"})";
+    client.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n");
+    std::string first = client.read_all(std::chrono::milliseconds(500));
+    EXPECT_EQ(first, "HTTP/1.1 100 Continue\r\n\r\n");
+    client.send(body);
+    EXPECT_EQ(test::parse_raw_response(client.read_all()).body, R"({"id":5,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(HttpServer, KeepAliveClientGetsOneResponseAndAClose) {
+    McpApp app;
+    RawClient client(app.port());
+    std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    std::string request =
+        "POST /mcp HTTP/1.1\r\nHost: localhost\r\nConnection: keep-alive\r\nContent-Length: " +
+        std::to_string(ping.size()) + "\r\n\r\n" + ping;
+    client.send(request + request);
+    std::string all = client.read_all();
+    EXPECT_EQ(all.find("HTTP/1.1"), 0u);
+    EXPECT_EQ(all.find("HTTP/1.1", 1), std::string::npos);
+}
+
+} // namespace
+} // namespace quillory_lib::mcp

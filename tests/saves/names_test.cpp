@@ -1,0 +1,59 @@
+#include "saves/path_text.h"
+#include "saves/save_write.h"
+#include "saves/suggested_name.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory_lib::saves;
+
+TEST(SuggestedName, IsCutCleanedAndTrimmed) {
+    struct Case {
+        std::string name;
+        std::string cleaned;
+    };
+    const std::string long_name = std::string(199, 'a') + "bc"; // 201 characters
+    const Case cases[] = {
+        {"a/b:c\\d", "a b c d"},
+        {"  report.pdf \t", "report.pdf"},
+        {"tab\there\nnew\x7f", "tab here new"},
+        {"c1\xc2\x85x\xc2\x9f", "c1 x"},          // U+0085 and U+009F are controls
+        {"\xe3\x80\x80wide\xe3\x80\x80", "wide"}, // U+3000 is white space
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+        {"/", ""},
+        {"", ""},
+        {long_name, std::string(199, 'a') + "b"},
+        {std::string(25, ' ') + std::string(225, 'x'), std::string(175, 'x')}, // cut before trimming
+        {std::string(199, 'x') + "\xc3\xa9\xc3\xa9",
+         std::string(199, 'x') + "\xc3\xa9"}, // characters, not bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clean_suggested_name(c.name), c.cleaned) << c.name;
+}
+
+TEST(PathText, ReplacesEachIllFormedSequenceByOneReplacementCharacter) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const std::string fffd = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {"plain \xe2\x82\xac", "plain \xe2\x82\xac"},
+        {"a\xffz", "a" + fffd + "z"},
+        {"\xe2\x82", fffd},                              // a cut-off sequence is one subpart
+        {"\xed\xa0\x80", fffd + fffd + fffd},            // surrogates are not UTF-8
+        {"\xc0\xaf", fffd + fffd},                       // nor are overlong forms
+        {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lossy_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST(PathText, FileNameAndTemporaryPath) {
+    EXPECT_EQ(file_name_text("/home/u/report.pdf"), "report.pdf");
+    EXPECT_EQ(file_name_text("/home/u/folder/"), "folder");
+    EXPECT_EQ(file_name_text("/"), "");
+    EXPECT_EQ(file_name_text("/home/.."), "");
+    EXPECT_EQ(file_name_text("/home/u/na\xffme"), "na\xef\xbf\xbdme");
+    EXPECT_EQ(temporary_path("/home/u/report.pdf"), "/home/u/.report.pdf.quillory-part");
+}

@@ -1,0 +1,229 @@
+#include "tool_pack_fixture.h"
+
+#include "tools/install.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quillory_lib::test_support {
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string output_of(const fs::path& program, std::vector<std::string> arguments) {
+    auto process = base::Process::start({program, std::move(arguments), false, true, {}});
+    EXPECT_TRUE(process.ok());
+    if (!process)
+        return {};
+    std::string output;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(process->stdout_fd(), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_TRUE(process->wait().ok());
+    return output;
+}
+
+// A download thread is detached and may still be returning from its last report when a test ends, and
+// nothing tells when it is gone, so finished apps are never destroyed (as in the program, where the app
+// lives until the process ends). They stay reachable, so they are no leak.
+std::vector<std::unique_ptr<RunningApp>>& finished_apps() {
+    static auto* apps = new std::vector<std::unique_ptr<RunningApp>>;
+    return *apps;
+}
+
+constexpr std::string_view report_prefix = "window.quilloryTool&&window.quilloryTool(";
+
+} // namespace
+
+void ToolPackTest::SetUp() {
+    static std::atomic<int> counter{0};
+    m_root = fs::temp_directory_path() /
+             ("quillory-tool-pack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(m_root);
+    m_data = m_root / "data";
+    m_pieces = m_root / "served/download/tools";
+    for (const auto& folder : {m_root / "home", m_data, m_pieces, m_root / "bin"})
+        fs::create_directories(folder);
+    // Before any thread of the test starts.
+    ::setenv("HOME", (m_root / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+
+    auto server = base::Process::start(
+        {"/usr/bin/python3", {QUILLORY_PACK_SERVER, m_pieces.string()}, false, true, {}});
+    ASSERT_TRUE(server.ok()) << server.error().text;
+    std::string port;
+    char c;
+    while (::read(server->stdout_fd(), &c, 1) == 1 && c != '\n')
+        port += c;
+    m_server.emplace(std::move(*server));
+    ASSERT_FALSE(port.empty());
+    m_options.frontend_origin = "http://127.0.0.1:" + port;
+    m_options.sw_vers = m_root / "bin" / "sw_vers";
+}
+
+void ToolPackTest::TearDown() {
+    if (m_running)
+        stop_app();
+    if (m_server) {
+        ::kill(m_server->pid(), SIGTERM);
+        (void)m_server->wait();
+    }
+    fs::remove_all(m_root);
+}
+
+void ToolPackTest::write_kit(const fs::path& folder) {
+    write_text(folder / "speech/whisper-cli", "#!/bin/sh\necho whisper\n");
+    write_text(folder / "bin/ffmpeg", "#!/bin/sh\necho ffmpeg\n");
+    write_text(folder / "python/bin/python3", "#!/bin/sh\necho python\n");
+}
+
+void ToolPackTest::serve_kit_pack() {
+    auto kit = m_root / "kit";
+    write_kit(kit);
+    // Noise that gzip cannot shrink, so every piece carries real bytes.
+    write_text(kit / "speech/model.bin", output_of("/usr/bin/head", {"-c", "1200000", "/dev/urandom"}));
+    auto pack = m_root / "pack.tgz";
+    output_of("/usr/bin/tar", {"-czf", pack.string(), "-C", kit.string(), "."});
+    serve_pack(read_text(pack));
+}
+
+void ToolPackTest::serve_demonstration_pack() {
+    auto settings = output_of("/bin/bash", {QUILLORY_TOOL_PACK_SCRIPT, (m_root / "served").string()});
+    auto lines = lines_of(settings);
+    ASSERT_EQ(lines.size(), 2u) << settings;
+    ASSERT_TRUE(lines[0].starts_with("QUILLORY_TOOL_PACK_SIZE=") &&
+                lines[1].starts_with("QUILLORY_TOOL_PACK_SHA256="));
+    m_options.pack_size = std::stoull(lines[0].substr(lines[0].find('=') + 1));
+    m_options.pack_sha256 = lines[1].substr(lines[1].find('=') + 1);
+}
+
+void ToolPackTest::serve_pack(const std::string& pack) {
+    std::size_t piece = pack.size() / 12;
+    for (int number = 0; number < 12; ++number) {
+        std::size_t start = piece * static_cast<std::size_t>(number);
+        write_text(piece_path(number), pack.substr(start, number == 11 ? std::string::npos : piece));
+    }
+    write_text(m_root / "served.tgz", pack);
+    m_options.pack_size = pack.size();
+    m_options.pack_sha256 = output_of("/usr/bin/sha256sum", {(m_root / "served.tgz").string()}).substr(0, 64);
+}
+
+fs::path ToolPackTest::piece_path(int number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "clipping-2-%02d", number);
+    return m_pieces / name;
+}
+
+void ToolPackTest::set_piece_mode(int number, const std::string& mode) {
+    write_text(piece_path(number).string() + ".mode", mode);
+}
+
+fs::path ToolPackTest::stand_in(const std::string& name, const std::string& script) {
+    auto path = m_root / "bin" / name;
+    write_text(path, "#!/bin/sh\n" + script + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+fs::path ToolPackTest::logging_stand_in(const std::string& name) {
+    auto log = m_root / (name + ".log");
+    return stand_in(name,
+                    "printf '%s\\n' \"$@\" >> '" + log.string() + "'\nexec /usr/bin/" + name + " \"$@\"");
+}
+
+std::vector<std::string> ToolPackTest::log_lines(const std::string& name) const {
+    return lines_of(read_text(m_root / (name + ".log")));
+}
+
+std::vector<std::string> ToolPackTest::requests() const {
+    return lines_of(read_text(m_pieces / "requests.log"));
+}
+
+void ToolPackTest::wait_for_request(const std::string& path) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        auto seen = requests();
+        if (std::find(seen.begin(), seen.end(), path) != seen.end())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the server was never asked for " << path;
+}
+
+int ToolPackTest::stop_app() {
+    int code = m_running->stop();
+    finished_apps().push_back(std::move(m_running));
+    return code;
+}
+
+RunningApp& ToolPackTest::start_app() {
+    if (m_running)
+        stop_app();
+    m_running = std::make_unique<RunningApp>();
+    tools::install(m_running->app(), m_options);
+    m_running->start();
+    return *m_running;
+}
+
+nlohmann::json ToolPackTest::call(const std::string& op) {
+    auto answer = m_running->call("tool_do", {{"op", op}});
+    EXPECT_TRUE(answer.ok()) << op << ": " << answer.error().text;
+    return answer.ok() ? *answer : nlohmann::json();
+}
+
+std::string ToolPackTest::call_error(const std::string& op) {
+    auto answer = m_running->call("tool_do", {{"op", op}});
+    EXPECT_FALSE(answer.ok()) << op << " answered " << *answer;
+    return answer.ok() ? std::string() : answer.error().text;
+}
+
+std::vector<nlohmann::json> ToolPackTest::reports() {
+    std::vector<nlohmann::json> result;
+    for (const auto& script : m_running->platform().scripts("main")) {
+        EXPECT_TRUE(script.starts_with(report_prefix) && script.ends_with(")")) << script;
+        auto text = std::string_view(script).substr(report_prefix.size());
+        result.push_back(nlohmann::json::parse(text.substr(0, text.size() - 1)));
+    }
+    return result;
+}
+
+nlohmann::json ToolPackTest::wait_for_end_report() {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        for (const auto& report : reports()) {
+            if (report.contains("error"))
+                return report;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no end report";
+    return {};
+}
+
+} // namespace quillory_lib::test_support
