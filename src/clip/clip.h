@@ -22,6 +22,8 @@
 
 namespace quillory_lib::clip {
 
+// The defaults are the program's own: the built-in kit and the fixed system programs. Tests hand in
+// kits of their own (engines that print, wait or misbehave) and recorders in place of the programs.
 struct ClipOptions {
     std::span<const KitFile> kit = embedded_kit();
     std::filesystem::path bash = "/bin/bash";
