@@ -20,7 +20,8 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     if not (PACKAGE / "web" / "Inter-Bold.woff2").exists():
         subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--silent"], cwd=HERE, check=True)
-    font = TTFont(PACKAGE / "web" / "Inter-Bold.woff2")
+    # A fixed timestamp keeps the bytes the same from build to build, so the kit is not rewritten needlessly.
+    font = TTFont(PACKAGE / "web" / "Inter-Bold.woff2", recalcTimestamp=False)
     font.flavor = None
     # Saving to a temporary name first, so a half-written font never looks finished to the build.
     target = out / "Inter-Bold.ttf"
