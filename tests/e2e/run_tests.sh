@@ -7,4 +7,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 export QUILLORY_E2E_BUILD=$1
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1200x24" \
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/$2"
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/$2" "${@:3}"
