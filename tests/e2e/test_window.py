@@ -28,6 +28,15 @@ def window_position(window):
     return int(values["X"]), int(values["Y"])
 
 
+def open_window_page(server, launch):
+    """Starts the program on the window page and waits until it has loaded."""
+    server.root_page = "window.html"
+    program = launch()
+    window = program.window()
+    server.wait_report(lambda r: r.get("loaded"))
+    return program, window
+
+
 def test_before_the_page_paints_the_window_shows_its_own_colour(server, launch):
     server.root_page = "window.html"
     server.root_delay = 4  # the page answers late, so nothing has painted yet
@@ -42,10 +51,7 @@ def test_before_the_page_paints_the_window_shows_its_own_colour(server, launch):
 
 
 def test_the_window_is_centred_and_cannot_be_made_smaller_than_its_minimum(server, launch):
-    server.root_page = "window.html"
-    program = launch()
-    window = program.window()
-    server.wait_report(lambda r: r.get("loaded"))
+    program, window = open_window_page(server, launch)
     x, y = window_position(window)
     # The screen is 1920 x 1200; the frame's title bar takes a little at the top.
     assert abs(x + 720 - 960) <= 2 and abs(y + 450 - 600) <= 40
@@ -59,10 +65,7 @@ def test_the_window_is_centred_and_cannot_be_made_smaller_than_its_minimum(serve
 
 
 def test_the_page_maximises_and_drags_the_window(server, launch):
-    server.root_page = "window.html"
-    program = launch()
-    window = program.window()
-    server.wait_report(lambda r: r.get("loaded"))
+    program, window = open_window_page(server, launch)
     start = window_position(window)
     # Press on the page's bar and move: the window follows the pointer.
     xdotool("mousemove", "--window", window, "400", "60", "mousedown", "1")
