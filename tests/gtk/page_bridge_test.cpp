@@ -26,11 +26,13 @@ TEST(PageBridge, ReadsTheMessagesItsScriptSends) {
 }
 
 TEST(PageBridge, RepliesCarryTheAnswerOrTheErrorText) {
-    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(nullptr))), "{\"ok\":null}");
-    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json({{"b", 1}, {"a", "x"}}))),
-              "{\"ok\":{\"a\":\"x\",\"b\":1}}");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(nullptr))), "jnull");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json({{"b", 1}, {"a", "x"}}))), "j{\"a\":\"x\",\"b\":1}");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json("QUJD\"\\\n"))), "sQUJD\"\\\n");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(std::string("a\0b", 3)))), "j\"a\\u0000b\"");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json("bad\xff"))), "j\"bad\xef\xbf\xbd\"");
     EXPECT_EQ(bridge_reply_text(Answer(base::Error{"Command nope not allowed by ACL"})),
-              "{\"error\":\"Command nope not allowed by ACL\"}");
+              "e\"Command nope not allowed by ACL\"");
 }
 
 TEST(PageBridge, ACallFromADocumentTheViewNoLongerShowsMatchesNoPattern) {

@@ -40,7 +40,10 @@ class PageReply {
 
     // Main thread.
     void send(const std::string& text) {
-        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(m_context, text.c_str()));
+        // With its length given, a large answer is not scanned once more for its end.
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(m_context, bytes));
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(m_reply, value.get());
     }
 

@@ -10,7 +10,8 @@ namespace {
 constexpr const char* bridge_world = "quillory-bridge";
 
 // Page world, top frame, before any page script. Each call is an event on the document carrying
-// "id\n" + JSON of {name, args}; each answer comes back as "id\n" + the reply text.
+// "id\n" + JSON of {name, args}; each answer comes back as "id\n" + the reply text (see
+// bridge_reply_text).
 constexpr const char* page_script = R"JS((() => {
   if (window.quillory) return;
   const pending = new Map();
@@ -23,8 +24,11 @@ constexpr const char* page_script = R"JS((() => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    const reply = JSON.parse(text.slice(cut + 1));
-    if ('error' in reply) call.reject(reply.error); else call.resolve(reply.ok);
+    const kind = text[cut + 1];
+    const body = text.slice(cut + 2);
+    if (kind === 's') call.resolve(body);
+    else if (kind === 'j') call.resolve(JSON.parse(body));
+    else call.reject(JSON.parse(body));
   });
   const invoke = (name, args) => new Promise((resolve, reject) => {
     const id = nextId++;
@@ -54,7 +58,7 @@ constexpr const char* world_script = R"JS((() => {
     const id = text.slice(0, cut);
     handler.postMessage(location.href + '\n' + text.slice(cut + 1)).then(
       (reply) => answer(id, reply),
-      (error) => answer(id, JSON.stringify({ error: String(error && error.message || error) })));
+      (error) => answer(id, 'e' + JSON.stringify(String(error && error.message || error))));
   });
 })();)JS";
 
@@ -96,12 +100,17 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
 }
 
 std::string bridge_reply_text(const Answer& answer) {
-    auto reply = nlohmann::json::object();
-    if (answer)
-        reply["ok"] = *answer;
-    else
-        reply["error"] = answer.error().text;
-    return base::write_json(reply);
+    if (!answer)
+        return "e" + base::write_json(answer.error().text);
+    // Large answers are texts (Base64 chunks): passing them as they are saves encoding them as JSON
+    // here and parsing them again in the page. Text that is not clean UTF-8 takes the JSON way, which
+    // replaces bad bytes.
+    if (answer->is_string()) {
+        const auto& text = answer->get_ref<const std::string&>();
+        if (g_utf8_validate_len(text.data(), text.size(), nullptr))
+            return "s" + text;
+    }
+    return "j" + base::write_json(*answer);
 }
 
 std::string calling_page_url(std::string_view view_url, std::string_view document_url) {

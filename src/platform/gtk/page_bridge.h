@@ -31,7 +31,8 @@ struct BridgeMessage {
 // Nothing for a message the page's bridge script cannot have sent.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 
-// The reply text: {"ok": value} or {"error": text}.
+// The reply text: "s" + a text answer as it is, "j" + the JSON of any other answer, or "e" + the JSON
+// string of the error text.
 std::string bridge_reply_text(const Answer& answer);
 
 // The address the ACL checks: the web view's, unless the call came from another document than the one
