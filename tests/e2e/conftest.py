@@ -1,6 +1,6 @@
-"""The end-to-end harness: a window manager on the virtual screen, the page server on the program's
-compiled-in origin (and on a second port for another origin), and the program itself, started with a
-fresh home folder and a browser hand-off that only records what it was given."""
+"""The end-to-end harness, on the virtual screen run_tests.sh provides: the page server on the
+program's compiled-in origin (and on a second port for another origin), and the program itself, started
+with a fresh home folder and a browser hand-off that only records what it was given."""
 
 import os
 import pathlib
@@ -74,15 +74,6 @@ class Program:
 
 
 @pytest.fixture(scope="session")
-def window_manager():
-    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
-    yield
-    manager.terminate()
-    manager.wait()
-
-
-@pytest.fixture(scope="session")
 def page_server():
     server = PageServer(HERE / "pages", PORT)
     other_port = server.add_port()
@@ -130,7 +121,7 @@ def browser_addresses(recorder):
 
 
 @pytest.fixture
-def launch(window_manager, home, recorder):
+def launch(home, recorder):
     programs = []
 
     def start(home_folder=None):

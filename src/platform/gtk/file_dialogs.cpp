@@ -51,7 +51,8 @@ FileDialogs::~FileDialogs() = default;
 std::optional<std::filesystem::path> FileDialogs::ask(std::function<GtkFileChooserNative*(GtkWindow*)> make) {
     auto pending = std::make_shared<Pending>();
     auto answer = pending->future();
-    m_queue.post([this, pending, make = std::move(make)]() mutable {
+    // The waiting thread keeps only the future, so the main thread alone decides when Pending goes.
+    m_queue.post([this, pending = std::move(pending), make = std::move(make)]() mutable {
         pending->m_dialog = make(m_parent());
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->m_dialog), TRUE);
         // Forgotten on a later turn of the loop: the dialog is still emitting its response.
