@@ -61,16 +61,21 @@ class Program:
         raise AssertionError("no Quillory window appeared")
 
     def close(self, timeout=15):
-        """Closes the window as a user would and answers the exit code."""
-        if self.process.poll() is None:
+        """Closes the window as a user would (the window manager's close key) and answers the exit code.
+        The key is pressed again now and then, in case it reached the screen before the window had focus."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
             for window in window_ids():
                 subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"],
                                capture_output=True, timeout=20)
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
+            try:
+                return self.process.wait(3)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.process.poll() is None:
             self.process.kill()
-            raise
+            raise AssertionError("the window did not close")
+        return self.process.returncode
 
 
 @pytest.fixture(scope="session")
