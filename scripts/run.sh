@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs Quillory. Without a display (a server, CI) it runs under Xvfb for a few
-# seconds and saves a screenshot of the window to build/screenshot.png.
+# Sets up, builds and runs Quillory with the companion console (web/) as its front end, served on
+# 127.0.0.1. Without a display it runs under Xvfb, saves a screenshot of the window once the console
+# has loaded, prints its path and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
-exec bash scripts/show.sh build/default/quillory
+
+# The front-end origin is compiled in, so keep one port from run to run while it is free.
+port_is_free() {
+    python3 -c 'import socket, sys; s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))' "$1" 2>/dev/null
+}
+port=${QUILLORY_CONSOLE_PORT:-47800}
+if ! port_is_free "$port"; then
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+fi
+
+cmake -S . -B build/run -G Ninja -DQUILLORY_TESTS=OFF -DQUILLORY_FRONTEND_ORIGIN="http://127.0.0.1:$port" >/dev/null
+cmake --build build/run -j "$(nproc)"
+exec bash scripts/show.sh build/run/quillory "$port"

@@ -1,27 +1,58 @@
 #!/usr/bin/env bash
-# Runs the program given. With a display it just runs; without one it starts Xvfb, lets the program
-# run for a few seconds, saves a screenshot of the screen to build/screenshot.png and ends it.
+# show.sh PROGRAM PORT: serves the console (web/) on 127.0.0.1:PORT and runs the program. With a display
+# it runs until the window is closed. Without one it runs both under Xvfb with a window manager, waits
+# for the console to load, saves build/screenshot.png, prints its path and closes the window.
 set -euo pipefail
-program=$1
-if [ -n "${DISPLAY:-}" ]; then
-    exec "$program"
+cd "$(dirname "$0")/.."
+program=$(realpath "$1")
+port=$2
+
+if [ -z "${DISPLAY:-}" ] && [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
+    # The session bus and in-memory settings keep GTK and WebKit quiet on a machine without a desktop.
+    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 QUILLORY_SHOW_HEADLESS=1
+    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
 fi
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=$display
-# WebKit's sandbox needs user namespaces that a root session in a container may not have.
-[ "$(id -u)" -ne 0 ] || export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+
+mkdir -p build
+log=$(mktemp)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -f "$log"
+}
+trap cleanup EXIT
+
+python3 scripts/page_server.py --root web --port "$port" >"$log" &
+pids+=($!)
+wait_for() { # wait_for TEXT SECONDS
+    for _ in $(seq $(($2 * 10))); do
+        grep -q "$1" "$log" && return 0
+        sleep 0.1
+    done
+    echo "show: gave up waiting for $1" >&2
+    return 1
+}
+wait_for listening 10
+echo "console served at http://127.0.0.1:$port"
+
+if [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
+    "$program"
+    exit
+fi
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
 "$program" &
 app=$!
-sleep "${QUILLORY_SHOW_SECONDS:-8}"
-mkdir -p build
-import -window root build/screenshot.png
-echo "screenshot saved to build/screenshot.png"
-kill "$app" 2>/dev/null || true
-wait "$app" 2>/dev/null || true
+wait_for console-loaded 30
+sleep 1 # let the first frame reach the screen
+shot=$(realpath build)/screenshot.png
+import -window root "$shot"
+echo "screenshot saved to $shot"
+
+# Close the window as a user would; the program then ends by itself.
+window=$(xdotool search --onlyvisible --name '^Quillory$' | head -n 1)
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 || kill "$app"
+status=0
+wait "$app" || status=$?
+echo "quillory ended with exit code $status"

@@ -26,8 +26,8 @@ struct PageCall {
     std::string window_label;
     std::string page_url; // address of the calling window's top-level document
     std::string name;
-    nlohmann::json args;                  // an object; {} when the page gave none
-    std::function<void(Answer)> respond;  // call once, from any thread
+    nlohmann::json args;                 // an object; {} when the page gave none
+    std::function<void(Answer)> respond; // call once, from any thread
 };
 
 class Window {
@@ -57,10 +57,15 @@ struct MainWindowOptions {
     std::string user_agent;
     // Main thread. Whether the web view may go to this address; every navigation asks first.
     std::function<bool(const std::string& url)> allow_navigation;
-    // Main thread. Where a starting download goes.
-    std::function<std::filesystem::path(const DownloadStart&)> download_destination;
-    // Main thread. A download has ended, with its final path when the web view reports one.
-    std::function<void(bool succeeded, const std::optional<std::filesystem::path>& final_path)>
+    // Main thread. Whether the page may open a new window for this address (a link to a new window or a
+    // script opening one); a refused request opens nothing.
+    std::function<bool(const std::string& url)> allow_new_window;
+    // Main thread. Where a starting download goes; nothing keeps the web view's own choice.
+    std::function<std::optional<std::filesystem::path>(const DownloadStart&)> download_destination;
+    // Main thread. A download of the window's web view has ended, with its final path when the web view
+    // reports one.
+    std::function<void(Window& window, bool succeeded,
+                       const std::optional<std::filesystem::path>& final_path)>
         download_finished;
 };
 
@@ -77,7 +82,8 @@ class Platform {
     // loop ends at once without on_exit and run answers success (the caller reports the setup error).
     // Otherwise events run until the last window closes, then on_exit runs once and run returns.
     // An error means the loop could not start at all.
-    virtual base::Result<void> run(std::function<base::Result<void>()> setup, std::function<void()> on_exit) = 0;
+    virtual base::Result<void> run(std::function<base::Result<void>()> setup,
+                                   std::function<void()> on_exit) = 0;
 
     // Main thread. Called once by the setup step.
     virtual base::Result<void> create_main_window(MainWindowOptions options) = 0;

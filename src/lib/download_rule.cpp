@@ -1,0 +1,83 @@
+#include "lib/download_rule.h"
+
+#include "base/url_parts.h"
+
+#include <string_view>
+
+namespace quillory_lib {
+
+namespace {
+
+constexpr std::string_view fallback_name = "Quillory export";
+
+// "." and ".." would lead out of the Downloads folder once joined, so they count as no name.
+bool is_usable_name(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+std::string last_path_segment(std::string_view url) {
+    auto parts = base::split_url(url);
+    if (!parts || !parts->hierarchical)
+        return {};
+    auto path = parts->path;
+    return std::string(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80           ? 1
+                             : (byte >> 5) == 0x6  ? 2
+                             : (byte >> 4) == 0xE  ? 3
+                             : (byte >> 3) == 0x1E ? 4
+                                                   : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string download_file_name(const platform::DownloadStart& start) {
+    if (start.proposed_destination) {
+        auto name = start.proposed_destination->filename().string();
+        if (is_usable_name(name))
+            return name;
+    }
+    auto segment = last_path_segment(start.url);
+    if (is_usable_name(segment))
+        return segment;
+    return std::string(fallback_name);
+}
+
+std::optional<std::filesystem::path>
+download_destination(const std::optional<std::filesystem::path>& downloads_folder,
+                     const platform::DownloadStart& start) {
+    if (!downloads_folder)
+        return std::nullopt;
+    return *downloads_folder / download_file_name(start);
+}
+
+std::string download_toast(bool succeeded, const std::optional<std::filesystem::path>& final_path) {
+    if (!succeeded || !final_path)
+        return "The download did not finish";
+    auto name = final_path->filename().string();
+    if (name.empty() || !is_valid_utf8(name))
+        name = "file";
+    return "Saved to Downloads: " + name;
+}
+
+} // namespace quillory_lib

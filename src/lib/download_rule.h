@@ -1,0 +1,25 @@
+#pragma once
+
+// Where the main window's downloads go and what the page is told when one ends.
+
+#include "platform/platform.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quillory_lib {
+
+// The file name for a download: the last component of the proposed destination, else the last
+// segment of the address's path as written (percent escapes kept), else "Quillory export".
+std::string download_file_name(const platform::DownloadStart& start);
+
+// The Downloads folder joined with the file name; nothing (keep the web view's choice) without a folder.
+std::optional<std::filesystem::path>
+download_destination(const std::optional<std::filesystem::path>& downloads_folder,
+                     const platform::DownloadStart& start);
+
+// "Saved to Downloads: " and the final file name, or "The download did not finish".
+std::string download_toast(bool succeeded, const std::optional<std::filesystem::path>& final_path);
+
+} // namespace quillory_lib

@@ -1,0 +1,38 @@
+// Quillory: one window showing the web front end, and the native features it calls.
+
+#include "lib/app.h"
+#include "clip/install.h"
+#include "login/install.h"
+#include "mcp/install.h"
+#include "platform/gtk/gtk_platform.h"
+#include "saves/install.h"
+#include "tools/install.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+int main() {
+    // A peer that hangs up must not end the program; writes then fail with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    quillory_lib::platform::GtkPlatform platform;
+    quillory_lib::App app(platform);
+
+    // Each feature installs its state, commands and steps. The order is the exit handler's too: Clipping
+    // stops its engines before the tool kit is asked to stop.
+    quillory_lib::mcp::install(app);
+    quillory_lib::saves::install(app);
+    quillory_lib::clip::install(app);
+    quillory_lib::tools::install(app);
+    quillory_lib::login::install(app);
+
+    int exit_code = app.run();
+
+    // Feature threads may still be running; end here rather than run destructors under them.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
+}

@@ -1,0 +1,342 @@
+#include "platform/gtk/gtk_main_window.h"
+
+#include "base/os_error.h"
+#include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/page_bridge.h"
+
+#include <libsoup/soup.h>
+
+#include <string_view>
+#include <system_error>
+
+namespace quillory_lib::platform {
+
+namespace {
+
+constexpr int initial_width = 1440;
+constexpr int initial_height = 900;
+constexpr int minimum_width = 960;
+constexpr int minimum_height = 620;
+// Shown until the page paints: red 7, green 8, blue 12.
+constexpr GdkRGBA background = {7 / 255.0, 8 / 255.0, 12 / 255.0, 1.0};
+constexpr const char* background_css = "window { background-color: rgb(7, 8, 12); }";
+
+// Answers one page call. The reply and its script context belong to the main thread.
+class PageReply {
+  public:
+    PageReply(WebKitScriptMessageReply* reply, JSCContext* context, GtkPlatform& platform)
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(JSC_CONTEXT(g_object_ref(context))),
+          m_platform(platform) {}
+    PageReply(const PageReply&) = delete;
+    PageReply& operator=(const PageReply&) = delete;
+
+    ~PageReply() {
+        // Off the main thread only once the loop has ended and the process is going: leave them be.
+        if (!m_platform.on_main_thread())
+            return;
+        webkit_script_message_reply_unref(m_reply);
+        g_object_unref(m_context);
+    }
+
+    // Main thread.
+    void send(const std::string& text) {
+        // With its length given, a large answer is not scanned once more for its end.
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(m_context, bytes));
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(m_reply, value.get());
+    }
+
+  private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+    GtkPlatform& m_platform;
+};
+
+std::optional<std::filesystem::path> path_from_destination(const char* destination) {
+    if (destination == nullptr || *destination == '\0')
+        return std::nullopt;
+    // The GTK 3 API speaks file URIs here.
+    if (char* file = g_filename_from_uri(destination, nullptr, nullptr)) {
+        std::filesystem::path path(file);
+        g_free(file);
+        return path;
+    }
+    return std::filesystem::path(destination);
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* disposition =
+        headers == nullptr ? nullptr : soup_message_headers_get_one(headers, "Content-Disposition");
+    if (disposition == nullptr)
+        return false;
+    std::string_view type(disposition);
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && g_ascii_isspace(type.back()))
+        type.remove_suffix(1);
+    while (!type.empty() && g_ascii_isspace(type.front()))
+        type.remove_prefix(1);
+    return type.size() == 10 && g_ascii_strncasecmp(type.data(), "attachment", 10) == 0;
+}
+
+// What a download's handlers hold: the window, if it still exists, and whether the download failed.
+struct DownloadWatch {
+    std::weak_ptr<GtkMainWindow> window;
+    bool failed = false;
+};
+
+} // namespace
+
+GtkMainWindow::GtkMainWindow(GtkPlatform& platform, MainWindowOptions options)
+    : m_platform(platform), m_options(std::move(options)) {}
+
+GtkMainWindow::~GtkMainWindow() = default;
+
+base::Result<std::shared_ptr<GtkMainWindow>>
+GtkMainWindow::create(GtkPlatform& platform, MainWindowOptions options, const WebDataFolders& folders) {
+    for (const auto& folder : {folders.data, folders.cache}) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return base::Error{"cannot create the web view's folder " + folder.string() + ": " +
+                               base::os_error_text(error.value())};
+    }
+    auto window = std::make_shared<GtkMainWindow>(platform, std::move(options));
+    window->build(folders);
+    return window;
+}
+
+void GtkMainWindow::build(const WebDataFolders& folders) {
+    auto cookies_file = (folders.data / "cookies.sqlite").string();
+    auto* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr);
+    // Without a file of their own, cookies would last only as long as the run.
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
+                                                 cookies_file.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    m_context =
+        GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager));
+    g_object_unref(data_manager);
+    g_signal_connect(m_context.get(), "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
+                         static_cast<GtkMainWindow*>(self)->on_download_started(download);
+                     }),
+                     this);
+
+    m_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    install_page_bridge(m_content.get());
+    g_signal_connect(m_content.get(),
+                     (std::string("script-message-with-reply-received::") + bridge_handler_name).c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+                         static_cast<GtkMainWindow*>(self)->on_page_message(value, reply);
+                         return TRUE;
+                     }),
+                     this);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_user_agent(settings, m_options.user_agent.c_str());
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    // What WebView2's "--autoplay-policy=no-user-gesture-required" asks for: media may start with sound.
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                          "user-content-manager", m_content.get(), "settings", settings,
+                                          "website-policies", policies, nullptr));
+    g_object_unref(settings);
+    g_object_unref(policies);
+    webkit_web_view_set_background_color(m_view, &background);
+
+    g_signal_connect(m_view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                         return static_cast<GtkMainWindow*>(self)->on_decide_policy(decision, type);
+                     }),
+                     this);
+    // window.open() asks here rather than through a policy decision; no view means no window.
+    g_signal_connect(
+        m_view, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+        nullptr);
+    // A page call carries no input event, so a drag the page asks for starts from the last press.
+    auto* remember_press = +[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+        if (event->type == GDK_BUTTON_PRESS) {
+            auto& press = static_cast<GtkMainWindow*>(self)->m_last_press.emplace();
+            press.button = event->button;
+            press.root_x = static_cast<gint>(event->x_root);
+            press.root_y = static_cast<gint>(event->y_root);
+            press.time = event->time;
+        }
+        return FALSE;
+    };
+    g_signal_connect(m_view, "button-press-event", G_CALLBACK(remember_press), this);
+
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_title(window, "Quillory");
+    gtk_window_set_default_size(window, initial_width, initial_height);
+    GdkGeometry hints{};
+    hints.min_width = minimum_width;
+    hints.min_height = minimum_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, background_css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(m_window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<GtkMainWindow*>(self)->on_destroyed();
+                     }),
+                     this);
+    gtk_widget_show_all(m_window);
+    webkit_web_view_load_uri(m_view, m_options.url.c_str());
+}
+
+void GtkMainWindow::on_destroyed() {
+    m_closed = true;
+    g_signal_handlers_disconnect_by_data(m_context.get(), this);
+    g_signal_handlers_disconnect_by_data(m_content.get(), this);
+    m_window = nullptr;
+    m_view = nullptr;
+    m_content.reset();
+    m_context.reset();
+    m_platform.main_window_closed();
+}
+
+bool GtkMainWindow::evaluate_script(std::string script) {
+    if (m_closed)
+        return false;
+    return m_platform.queue().post([weak = weak_from_this(), script = std::move(script)] {
+        auto self = weak.lock();
+        if (!self || self->m_view == nullptr)
+            return;
+        webkit_web_view_evaluate_javascript(self->m_view, script.data(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+void GtkMainWindow::unminimize_and_focus() {
+    if (m_window == nullptr)
+        return;
+    gtk_window_deiconify(GTK_WINDOW(m_window));
+    gtk_window_present(GTK_WINDOW(m_window));
+}
+
+void GtkMainWindow::start_dragging() {
+    if (m_window == nullptr || !m_last_press)
+        return;
+    gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(m_last_press->button),
+                               m_last_press->root_x, m_last_press->root_y, m_last_press->time);
+}
+
+void GtkMainWindow::toggle_maximize() {
+    if (m_window == nullptr)
+        return;
+    if (gtk_window_is_maximized(GTK_WINDOW(m_window)))
+        gtk_window_unmaximize(GTK_WINDOW(m_window));
+    else
+        gtk_window_maximize(GTK_WINDOW(m_window));
+}
+
+gboolean GtkMainWindow::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+                           ? m_options.allow_navigation(url)
+                           : m_options.allow_new_window(url);
+        if (allowed)
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (is_attachment(webkit_response_policy_decision_get_response(response_decision)) ||
+            !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void GtkMainWindow::on_page_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    auto page_reply = std::make_shared<PageReply>(reply, jsc_value_get_context(value), m_platform);
+    std::optional<BridgeMessage> message;
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        message = parse_bridge_message(text);
+        g_free(text);
+    }
+    if (!message) {
+        page_reply->send(bridge_reply_text(base::Error{"a call of the page bridge could not be read"}));
+        return;
+    }
+    const char* view_url = webkit_web_view_get_uri(m_view);
+    PageCall call;
+    call.window_label = m_label;
+    call.page_url = calling_page_url(view_url == nullptr ? "" : view_url, message->document_url);
+    call.name = std::move(message->name);
+    call.args = std::move(message->args);
+    // Encoded where the answer is made (often a worker), sent on the main thread in hand-over order.
+    call.respond = [page_reply, &queue = m_platform.queue()](Answer answer) mutable {
+        queue.post([page_reply = std::move(page_reply), text = bridge_reply_text(answer)] {
+            page_reply->send(text);
+        });
+    };
+    m_platform.handle_page_call(std::move(call));
+}
+
+void GtkMainWindow::on_download_started(WebKitDownload* download) {
+    if (webkit_download_get_web_view(download) != m_view)
+        return;
+    auto* watch = new DownloadWatch{weak_from_this()};
+    g_object_set_data_full(
+        G_OBJECT(download), "quillory-watch", watch,
+        +[](gpointer data) { delete static_cast<DownloadWatch*>(data); });
+    g_signal_connect(
+        download, "decide-destination",
+        G_CALLBACK(+[](WebKitDownload* download, const gchar* suggested, gpointer data) -> gboolean {
+            auto window = static_cast<DownloadWatch*>(data)->window.lock();
+            if (!window)
+                return FALSE;
+            DownloadStart start;
+            if (suggested != nullptr && *suggested != '\0')
+                start.proposed_destination = std::filesystem::path(suggested);
+            start.url = webkit_uri_request_get_uri(webkit_download_get_request(download));
+            auto destination = window->m_options.download_destination(start);
+            if (!destination)
+                return FALSE;
+            char* uri = g_filename_to_uri(destination->c_str(), nullptr, nullptr);
+            webkit_download_set_destination(download, uri);
+            g_free(uri);
+            return TRUE;
+        }),
+        watch);
+    // "failed" comes before "finished", which fires for every download.
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
+                         static_cast<DownloadWatch*>(data)->failed = true;
+                     }),
+                     watch);
+    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
+                         auto* watch = static_cast<DownloadWatch*>(data);
+                         auto window = watch->window.lock();
+                         if (!window)
+                             return;
+                         auto final_path = path_from_destination(webkit_download_get_destination(download));
+                         window->m_options.download_finished(*window, !watch->failed, final_path);
+                     }),
+                     watch);
+}
+
+} // namespace quillory_lib::platform

@@ -1,0 +1,71 @@
+#pragma once
+
+// The main window: a GTK window holding one WebKit web view, with the page bridge, the window's rules
+// for navigations, new windows and downloads, and the two window operations the page may ask for.
+// Created and used on the main thread; evaluate_script may be called from any thread.
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/platform.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace quillory_lib::platform {
+
+class GtkPlatform;
+
+// Where the web view keeps what must outlast a run (cookies, site storage) and what need not (caches).
+struct WebDataFolders {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+
+class GtkMainWindow final : public Window, public std::enable_shared_from_this<GtkMainWindow> {
+  public:
+    static base::Result<std::shared_ptr<GtkMainWindow>>
+    create(GtkPlatform& platform, MainWindowOptions options, const WebDataFolders& folders);
+    GtkMainWindow(GtkPlatform& platform, MainWindowOptions options);
+    ~GtkMainWindow() override;
+
+    const std::string& label() const override { return m_label; }
+    bool evaluate_script(std::string script) override;
+    void unminimize_and_focus() override;
+    void start_dragging() override;
+    void toggle_maximize() override;
+
+    // Main thread; null once the window is destroyed.
+    GtkWindow* gtk_window() const { return m_window == nullptr ? nullptr : GTK_WINDOW(m_window); }
+
+  private:
+    struct ButtonPress {
+        guint button;
+        gint root_x;
+        gint root_y;
+        guint32 time;
+    };
+
+    void build(const WebDataFolders& folders);
+    void on_destroyed();
+    gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void on_download_started(WebKitDownload* download);
+
+    GtkPlatform& m_platform;
+    MainWindowOptions m_options;
+    const std::string m_label = "main";
+    std::atomic<bool> m_closed = false;
+
+    // Main thread only. The window owns the view; both go when the window is destroyed.
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    GObjectPtr<WebKitWebContext> m_context;
+    GObjectPtr<WebKitUserContentManager> m_content;
+    std::optional<ButtonPress> m_last_press;
+};
+
+} // namespace quillory_lib::platform

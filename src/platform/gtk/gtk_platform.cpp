@@ -1,0 +1,132 @@
+#include "platform/gtk/gtk_platform.h"
+
+#include "base/folders.h"
+#include "config/product.h"
+#include "platform/gtk/file_dialogs.h"
+#include "platform/gtk/gtk_main_window.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+namespace quillory_lib::platform {
+
+namespace {
+
+std::optional<std::filesystem::path> cache_home() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/')
+        return std::filesystem::path(cache);
+    auto home = base::home_folder();
+    if (!home)
+        return std::nullopt;
+    return *home / ".cache";
+}
+
+base::Result<WebDataFolders> web_data_folders(const GtkPlatformOptions& options) {
+    auto data = options.web_data_folder;
+    if (!data) {
+        if (auto app_data = base::app_data_folder())
+            data = *app_data / "webview";
+    }
+    auto cache = options.web_cache_folder;
+    if (!cache) {
+        if (auto home = cache_home())
+            cache = *home / config::identifier / "webview";
+    }
+    if (!data || !cache)
+        return base::Error{"no folder for the web view's data: HOME is not set"};
+    return WebDataFolders{*data, *cache};
+}
+
+} // namespace
+
+GtkPlatform::GtkPlatform(GtkPlatformOptions options)
+    : m_options(std::move(options)), m_dialogs(std::make_unique<FileDialogs>(m_queue, [this]() -> GtkWindow* {
+          std::lock_guard lock(m_mutex);
+          return m_main_window ? m_main_window->gtk_window() : nullptr;
+      })) {}
+
+GtkPlatform::~GtkPlatform() = default;
+
+base::Result<void> GtkPlatform::run(std::function<base::Result<void>()> setup,
+                                    std::function<void()> on_exit) {
+    m_main_thread = std::this_thread::get_id();
+    if (!gtk_init_check(nullptr, nullptr))
+        return base::Error{"cannot open the display"};
+    if (auto result = setup(); !result) {
+        m_queue.close();
+        return {};
+    }
+    gtk_main();
+    on_exit();
+    m_queue.close();
+    return {};
+}
+
+base::Result<void> GtkPlatform::create_main_window(MainWindowOptions options) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_main_window)
+            return base::Error{"the main window exists already"};
+    }
+    auto folders = web_data_folders(m_options);
+    if (!folders)
+        return folders.error();
+    auto window = GtkMainWindow::create(*this, std::move(options), *folders);
+    if (!window)
+        return window.error();
+    std::lock_guard lock(m_mutex);
+    m_main_window = std::move(window).value();
+    return {};
+}
+
+std::shared_ptr<Window> GtkPlatform::find_window(std::string_view label) {
+    std::lock_guard lock(m_mutex);
+    if (m_main_window && m_main_window->label() == label)
+        return m_main_window;
+    return nullptr;
+}
+
+void GtkPlatform::post_to_main(std::function<void()> work) {
+    m_queue.post(std::move(work));
+}
+
+void GtkPlatform::set_call_handler(std::function<void(PageCall)> handler) {
+    m_call_handler = std::move(handler);
+}
+
+// This window has no menu, so no item is ever activated.
+void GtkPlatform::set_menu_handler(std::function<void(const std::string&)>) {}
+
+std::optional<std::filesystem::path> GtkPlatform::choose_open_file(const FileFilter& filter) {
+    return m_dialogs->choose_open_file(filter);
+}
+
+std::optional<std::filesystem::path> GtkPlatform::choose_save_file(const std::string& proposed_name) {
+    return m_dialogs->choose_save_file(proposed_name);
+}
+
+void GtkPlatform::open_in_browser(const std::string& url) {
+    // Without G_SPAWN_DO_NOT_REAP_CHILD the child is reaped for us, so nothing waits and nothing lingers.
+    gchar* argv[] = {const_cast<gchar*>(m_options.browser_program.c_str()), const_cast<gchar*>(url.c_str()),
+                     nullptr};
+    auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+    g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkPlatform::handle_page_call(PageCall call) {
+    m_call_handler(std::move(call));
+}
+
+void GtkPlatform::main_window_closed() {
+    m_dialogs->close_all();
+    std::shared_ptr<GtkMainWindow> closed;
+    {
+        std::lock_guard lock(m_mutex);
+        closed = std::move(m_main_window);
+    }
+    gtk_main_quit();
+}
+
+} // namespace quillory_lib::platform

@@ -1,0 +1,141 @@
+"""The end-to-end harness, on the virtual screen run_tests.sh provides: the page server on the
+program's compiled-in origin (and on a second port for another origin), and the program itself, started
+with a fresh home folder and a browser hand-off that only records what it was given."""
+
+import os
+import pathlib
+import subprocess
+import sys
+import time
+
+import pytest
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parents[1] / "scripts"))
+from page_server import PageServer  # noqa: E402
+
+BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
+PROGRAM = BUILD / "quillory"
+PORT = int((BUILD / "port").read_text())
+
+# The seventeen names the capability allows.
+ALLOWED_NAMES = [
+    "claude_add", "clip_pick", "clip_put", "clip_read", "clip_reveal", "clip_run", "clip_stop",
+    "login_listen", "login_open", "mcp_reply", "mcp_start", "mcp_stop", "save_pick", "save_write",
+    "tool_do", "plugin:window|start_dragging", "plugin:window|toggle_maximize",
+]
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=20).stdout
+
+
+def window_ids():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillory$"],
+                           capture_output=True, text=True, timeout=20)
+    return found.stdout.split()
+
+
+def window_geometry(window):
+    values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+class Program:
+    """One run of the program with its own home folder."""
+
+    def __init__(self, home, recorder):
+        env = dict(os.environ)
+        env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
+                   XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}")
+        self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def window(self, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ids = window_ids()
+            if ids:
+                return ids[-1]
+            assert self.process.poll() is None, self.process.communicate()
+            time.sleep(0.1)
+        raise AssertionError("no Quillory window appeared")
+
+    def close(self, timeout=15):
+        """Closes the window as a user would (the window manager's close key) and answers the exit code.
+        The key is pressed again now and then, in case it reached the screen before the window had focus."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
+            for window in window_ids():
+                subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"],
+                               capture_output=True, timeout=20)
+            try:
+                return self.process.wait(3)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.process.poll() is None:
+            self.process.kill()
+            raise AssertionError("the window did not close")
+        return self.process.returncode
+
+
+@pytest.fixture(scope="session")
+def page_server():
+    server = PageServer(HERE / "pages", PORT)
+    other_port = server.add_port()
+    server.substitutions.update(
+        OTHER_ORIGIN=f"http://127.0.0.1:{other_port}",
+        FRONTEND_ORIGIN=server.origin,
+        # The test build's Figma host is loopback, so its sign-in address is this.
+        FIGMA_SIGNIN=f"https://127.0.0.1:{PORT}/oauth",
+    )
+    yield server
+    server.close()
+
+
+@pytest.fixture
+def server(page_server):
+    page_server.clear_reports()
+    page_server.routes.clear()
+    page_server.root_page = "index.html"
+    page_server.root_delay = 0.0
+    yield page_server
+
+
+@pytest.fixture
+def home(tmp_path):
+    folder = tmp_path / "home"
+    (folder / "Downloads").mkdir(parents=True)
+    return folder
+
+
+@pytest.fixture
+def recorder(tmp_path):
+    """A stand-in for xdg-open that writes each address it is given to a file."""
+    folder = tmp_path / "bin"
+    folder.mkdir()
+    record = tmp_path / "browser.txt"
+    script = folder / "xdg-open"
+    script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
+    script.chmod(0o755)
+    return script
+
+
+def browser_addresses(recorder):
+    record = recorder.parent.parent / "browser.txt"
+    return record.read_text().splitlines() if record.exists() else []
+
+
+@pytest.fixture
+def launch(home, recorder):
+    programs = []
+
+    def start(home_folder=None):
+        program = Program(home_folder or home, recorder)
+        programs.append(program)
+        return program
+
+    yield start
+    for program in programs:
+        if program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()

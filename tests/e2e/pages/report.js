@@ -1,0 +1,10 @@
+// Sends one result of a test page back to the test, through the page server.
+window.report = (value) =>
+  fetch('/report', { method: 'POST', body: JSON.stringify(value) });
+window.outcome = async (promise) => {
+  try {
+    return { answer: await promise };
+  } catch (error) {
+    return { error };
+  }
+};

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# run_tests.sh BUILD_DIR TEST_FILE [PYTEST ARGS...]: runs one file of end-to-end tests against the
+# program in BUILD_DIR, with the Debian Python that has pytest.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export QUILLORY_E2E_BUILD=$1
+exec bash "$here/headless.sh" /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/$2" "${@:3}"

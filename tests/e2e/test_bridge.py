@@ -1,0 +1,54 @@
+"""The page bridge in the real window: answers, registry errors, other origins and sub-frames."""
+
+from conftest import ALLOWED_NAMES, window_geometry
+
+NOT_AVAILABLE = "The {} command is not available in this version of Quillory"
+
+
+def test_the_front_end_page_gets_each_answer_exactly_as_the_registry_made_it(server, launch):
+    server.root_page = "bridge.html"
+    program = launch()
+    result = server.wait_report(lambda r: "bridge" in r)
+    assert result["bridge"] == "object"
+    assert result["claude"] == {"error": "This works on a Mac only"}
+    assert result["wrongType"] == {
+        "error": "invalid args `id` for command `mcp_reply`: invalid type: string \"seven\", expected u64"}
+    assert result["missingKey"] == {
+        "error": "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"}
+    assert result["unknown"] == {"error": "Command clip_delete not allowed by ACL"}
+    expected_many = [
+        {"error": f"Command name_{i} not allowed by ACL"} if i % 2 else
+        {"error": "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"}
+        for i in range(20)]
+    assert result["many"] == expected_many
+    assert result["large"] == {"error": NOT_AVAILABLE.format("clip_put")}
+    print(f"4 MiB argument round trip: {result['largeMs']:.1f} ms")
+    assert program.close() == 0
+
+
+def test_a_page_of_another_origin_is_refused_every_name(server, launch):
+    server.root_page = "to_other.html"
+    program = launch()
+    result = server.wait_report(lambda r: r.get("page") == "other")
+    assert result["origin"] != server.origin
+    assert result["answers"] == {name: {"error": f"Command {name} not allowed by ACL"} for name in ALLOWED_NAMES}
+    assert program.close() == 0
+
+
+def test_a_frame_of_another_origin_cannot_reach_a_command(server, launch):
+    server.root_page = "with_frame.html"
+    program = launch()
+    window = program.window()
+    size_before = window_geometry(window)
+    frame = server.wait_report(lambda r: r.get("page") == "frame")["tries"]
+    assert frame["ownBridge"] == {"value": "undefined"}
+    assert frame["ownHandler"] == {"value": "undefined"}
+    assert "thrown" in frame["parentInvoke"]
+    assert "thrown" in frame["parentEvent"]
+    # The frame's own document has no listener that could pass a call on.
+    assert frame["ownEvent"] == {"value": "true"}
+    host = server.wait_report(lambda r: r.get("page") == "host")
+    assert host["own"] == {"error": "This works on a Mac only"}
+    # None of the frame's attempts to maximise the window got through.
+    assert window_geometry(window) == size_before
+    assert program.close() == 0

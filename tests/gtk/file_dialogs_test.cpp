@@ -1,0 +1,134 @@
+// The native dialogs in a real window (run on a virtual screen, see e2e/headless.sh): a worker asks,
+// the dialog shows on the main thread, a user answers it with the keyboard.
+
+#include "platform/gtk/gtk_platform.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+using namespace quillory_lib;
+using namespace quillory_lib::platform;
+
+namespace {
+
+// Types into the dialog once a window with that title is shown, as a user would: one xdotool command a step.
+void answer_dialog(const std::string& title, std::initializer_list<std::string> steps) {
+    std::string wait = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowactivate --sync";
+    ASSERT_EQ(std::system((wait + " >/dev/null 2>&1").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const auto& step : steps)
+        ASSERT_EQ(std::system(("xdotool " + step).c_str()), 0);
+}
+
+// Main thread. Destroys the main window outright: a modal dialog's grab would hold back a close request.
+void close_main_window() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        const char* title = gtk_window_get_title(GTK_WINDOW(item->data));
+        if (title != nullptr && std::string(title) == "Quillory")
+            gtk_widget_destroy(GTK_WIDGET(item->data));
+    }
+    g_list_free(windows);
+}
+
+struct DialogRun {
+    std::optional<std::filesystem::path> chosen;
+    bool answered = false;
+};
+
+// Runs the loop with a main window; the worker asks, the user answers, then the window closes.
+DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::path>(GtkPlatform&)>& ask,
+                          const std::function<void()>& user, bool close_while_open = false) {
+    auto folder = std::filesystem::temp_directory_path() / ("quillory-dialogs-" + std::to_string(getpid()));
+    GtkPlatformOptions options;
+    options.web_data_folder = folder / "data";
+    options.web_cache_folder = folder / "cache";
+    GtkPlatform platform(options);
+    DialogRun run;
+    std::thread worker, person;
+    auto result = platform.run(
+        [&]() -> base::Result<void> {
+            MainWindowOptions window;
+            window.url = "about:blank";
+            window.allow_navigation = [](const std::string&) { return true; };
+            window.allow_new_window = [](const std::string&) { return false; };
+            window.download_destination = [](const DownloadStart&) { return std::nullopt; };
+            window.download_finished = [](Window&, bool, const auto&) {};
+            if (auto made = platform.create_main_window(std::move(window)); !made)
+                return made;
+            worker = std::thread([&] {
+                run.chosen = ask(platform);
+                run.answered = true;
+                if (!close_while_open)
+                    platform.post_to_main(close_main_window);
+            });
+            person = std::thread(user);
+            return {};
+        },
+        [] {});
+    EXPECT_TRUE(result);
+    person.join();
+    worker.join();
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+} // namespace
+
+TEST(FileDialogs, TheSaveDialogProposesTheNameAndAnswersThePathTheUserTyped) {
+    auto target = std::filesystem::temp_directory_path() / "quillory-dialog-save.mp4";
+    auto run =
+        run_with_dialog([](GtkPlatform& platform) { return platform.choose_save_file("clip.mp4"); },
+                        [&] {
+                            answer_dialog("Save", {"key ctrl+a", "type --delay 5 '" + target.string() + "'",
+                                                   "sleep 0.5", "key Return"});
+                        });
+    EXPECT_TRUE(run.answered);
+    EXPECT_EQ(run.chosen, target);
+}
+
+TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
+    auto video = std::filesystem::temp_directory_path() / "quillory-dialog-open.mp4";
+    {
+        std::FILE* file = std::fopen(video.c_str(), "w");
+        std::fclose(file);
+    }
+    FileFilter filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
+    auto chosen =
+        run_with_dialog([&](GtkPlatform& platform) { return platform.choose_open_file(filter); },
+                        [&] {
+                            answer_dialog("Open", {"key ctrl+l", "type --delay 5 '" + video.string() + "'",
+                                                   "sleep 0.5", "key Return"});
+                        });
+    EXPECT_EQ(chosen.chosen, video);
+
+    auto cancelled = run_with_dialog([&](GtkPlatform& platform) { return platform.choose_open_file(filter); },
+                                     [&] { answer_dialog("Open", {"key Escape"}); });
+    EXPECT_TRUE(cancelled.answered);
+    EXPECT_EQ(cancelled.chosen, std::nullopt);
+    std::filesystem::remove(video);
+}
+
+TEST(FileDialogs, ClosingTheMainWindowAnswersAWaitingDialogWithNothing) {
+    std::atomic<GtkPlatform*> shown_on = nullptr;
+    auto run = run_with_dialog(
+        [&](GtkPlatform& platform) {
+            shown_on = &platform;
+            return platform.choose_save_file("clip.mp4");
+        },
+        [&] {
+            ASSERT_EQ(std::system("xdotool search --sync --onlyvisible --name '^Save$' >/dev/null 2>&1"), 0);
+            shown_on.load()->post_to_main(close_main_window);
+        },
+        true);
+    EXPECT_TRUE(run.answered);
+    EXPECT_EQ(run.chosen, std::nullopt);
+}

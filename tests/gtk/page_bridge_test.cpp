@@ -1,0 +1,45 @@
+#include "platform/gtk/page_bridge.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory_lib;
+using namespace quillory_lib::platform;
+
+TEST(PageBridge, ReadsTheMessagesItsScriptSends) {
+    auto message =
+        parse_bridge_message("https://app.example/\n{\"args\":{\"op\":\"check\"},\"name\":\"tool_do\"}");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->document_url, "https://app.example/");
+    EXPECT_EQ(message->name, "tool_do");
+    EXPECT_EQ(message->args, nlohmann::json({{"op", "check"}}));
+
+    // Absent or null arguments are an empty object; other shapes pass on for the registry to refuse.
+    EXPECT_EQ(parse_bridge_message("u\n{\"name\":\"mcp_stop\"}")->args, nlohmann::json::object());
+    EXPECT_EQ(parse_bridge_message("u\n{\"name\":\"mcp_stop\",\"args\":null}")->args,
+              nlohmann::json::object());
+    EXPECT_EQ(parse_bridge_message("u\n{\"name\":\"mcp_stop\",\"args\":[1]}")->args,
+              nlohmann::json::array({1}));
+
+    for (const char* broken :
+         {"", "no line break", "u\nnot json", "u\n{\"args\":{}}", "u\n{\"name\":7}", "u\n[]"})
+        EXPECT_FALSE(parse_bridge_message(broken).has_value()) << broken;
+}
+
+TEST(PageBridge, RepliesCarryTheAnswerOrTheErrorText) {
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(nullptr))), "jnull");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json({{"b", 1}, {"a", "x"}}))), "j{\"a\":\"x\",\"b\":1}");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json("QUJD\"\\\n"))), "sQUJD\"\\\n");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(std::string("a\0b", 3)))), "j\"a\\u0000b\"");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json("bad\xff"))), "j\"bad\xef\xbf\xbd\"");
+    EXPECT_EQ(bridge_reply_text(Answer(base::Error{"Command nope not allowed by ACL"})),
+              "e\"Command nope not allowed by ACL\"");
+}
+
+TEST(PageBridge, ACallFromADocumentTheViewNoLongerShowsMatchesNoPattern) {
+    EXPECT_EQ(calling_page_url("https://app.example/work?id=1", "https://app.example/work"),
+              "https://app.example/work?id=1");
+    // The view has started loading the front end while the old page still runs.
+    EXPECT_EQ(calling_page_url("https://app.example/", "https://evil.example/"), "");
+    EXPECT_EQ(calling_page_url("https://app.example/", "https://app.example:444/"), "");
+    EXPECT_EQ(calling_page_url("https://app.example/", "not an address"), "");
+}

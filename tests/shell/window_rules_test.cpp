@@ -1,0 +1,77 @@
+#include "lib/download_rule.h"
+#include "lib/navigation_rule.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory_lib;
+
+TEST(NavigationRule, OnlyTheFigmaSignInAddressGoesToTheBrowser) {
+    struct Case {
+        const char* url;
+        NavigationDecision expected;
+    };
+    const Case cases[] = {
+        {"https://www.figma.com/oauth", NavigationDecision::HandOffToBrowser},
+        {"https://www.figma.com/oauth?client_id=1&state=x", NavigationDecision::HandOffToBrowser},
+        {"https://www.figma.com/oauth#top", NavigationDecision::HandOffToBrowser},
+        {"https://user@www.figma.com:8443/oauth?x", NavigationDecision::HandOffToBrowser},
+        {"https://www.figma.com/oauth/", NavigationDecision::Allow},
+        {"https://www.figma.com/oauth/more", NavigationDecision::Allow},
+        {"https://www.figma.com/oauthx", NavigationDecision::Allow},
+        {"https://www.figma.com/", NavigationDecision::Allow},
+        {"http://www.figma.com/oauth", NavigationDecision::Allow},
+        {"https://figma.com/oauth", NavigationDecision::Allow},
+        {"https://www.figma.com.evil.example/oauth", NavigationDecision::Allow},
+        {"https://evil.example/oauth?https://www.figma.com/oauth", NavigationDecision::Allow},
+        {"about:blank", NavigationDecision::Allow},
+        {"data:text/html,https://www.figma.com/oauth", NavigationDecision::Allow},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decide_navigation(c.url, "www.figma.com"), c.expected) << c.url;
+}
+
+TEST(DownloadRule, NamesTheFileFromTheProposalTheAddressOrTheFallback) {
+    struct Case {
+        std::optional<std::filesystem::path> proposed;
+        const char* url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"report.pdf", "https://app.example/files/ignored.bin", "report.pdf"},
+        {"/tmp/somewhere/else/report.pdf", "https://app.example/x", "report.pdf"},
+        {std::nullopt, "https://app.example/files/my%20clip%2Bfinal.mp4?download=1#x",
+         "my%20clip%2Bfinal.mp4"},
+        {"", "https://app.example/a/b.txt", "b.txt"},
+        {std::nullopt, "blob:https://app.example/2f0c5d7e-1111-2222-3333-444455556666", "Quillory export"},
+        {std::nullopt, "data:text/plain;base64,aGVsbG8=", "Quillory export"},
+        {std::nullopt, "https://app.example/files/", "Quillory export"},
+        {std::nullopt, "https://app.example", "Quillory export"},
+        // Names that would lead out of the Downloads folder count as no name.
+        {"..", "https://app.example/files/..", "Quillory export"},
+        {"/tmp/dir/", "https://app.example/files/.", "Quillory export"},
+    };
+    for (const auto& c : cases) {
+        platform::DownloadStart start{c.proposed, c.url};
+        EXPECT_EQ(download_file_name(start), c.expected) << c.url;
+    }
+}
+
+TEST(DownloadRule, DestinationIsInTheDownloadsFolderOrLeftToTheWebView) {
+    platform::DownloadStart start{std::filesystem::path("/var/cache/web/song.mp3"),
+                                  "https://app.example/song"};
+    EXPECT_EQ(download_destination(std::filesystem::path("/home/ann/Downloads"), start),
+              std::filesystem::path("/home/ann/Downloads/song.mp3"));
+    EXPECT_EQ(download_destination(std::nullopt, start), std::nullopt);
+}
+
+TEST(DownloadRule, ToastNamesTheSavedFileOrSaysItDidNotFinish) {
+    EXPECT_EQ(download_toast(true, std::filesystem::path("/home/ann/Downloads/Ünïcode \"q\" \\.txt")),
+              "Saved to Downloads: Ünïcode \"q\" \\.txt");
+    EXPECT_EQ(download_toast(true, std::filesystem::path("/home/ann/Downloads/")),
+              "Saved to Downloads: file");
+    EXPECT_EQ(download_toast(true, std::filesystem::path("/home/ann/Downloads/bad\xff\xfe.bin")),
+              "Saved to Downloads: file");
+    EXPECT_EQ(download_toast(true, std::nullopt), "The download did not finish");
+    EXPECT_EQ(download_toast(false, std::filesystem::path("/home/ann/Downloads/a.txt")),
+              "The download did not finish");
+}

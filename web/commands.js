@@ -1,0 +1,20 @@
+// The seventeen names the page may call, with example arguments to start from.
+export const commands = [
+  { name: 'claude_add', runs: 'main thread', args: {} },
+  { name: 'clip_pick', runs: 'task', args: {} },
+  { name: 'clip_put', runs: 'task', args: { job: 'demo-job', data: '', first: true } },
+  { name: 'clip_read', runs: 'task', args: { job: 'demo-job', file: 'clips.json', offset: 0 } },
+  { name: 'clip_reveal', runs: 'main thread', args: { path: '' } },
+  { name: 'clip_run', runs: 'task', args: { run: 'run-1', args: ['prepare', 'demo-job'], input: null } },
+  { name: 'clip_stop', runs: 'main thread', args: { run: 'run-1' } },
+  { name: 'login_listen', runs: 'main thread', args: {} },
+  { name: 'login_open', runs: 'main thread', args: { url: '' } },
+  { name: 'mcp_reply', runs: 'main thread', args: { id: 0, text: '', isError: false } },
+  { name: 'mcp_start', runs: 'main thread', args: { tools: [], port: 0 } },
+  { name: 'mcp_stop', runs: 'main thread', args: {} },
+  { name: 'save_pick', runs: 'task', args: { name: 'untitled.quillory' } },
+  { name: 'save_write', runs: 'task', args: { id: '', data: '', first: true, last: true, auto: false } },
+  { name: 'tool_do', runs: 'task', args: { op: 'check' } },
+  { name: 'plugin:window|start_dragging', runs: 'window', args: {} },
+  { name: 'plugin:window|toggle_maximize', runs: 'window', args: {} },
+];
