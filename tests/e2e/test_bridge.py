@@ -2,10 +2,9 @@
 
 from conftest import ALLOWED_NAMES, window_geometry
 
-NOT_AVAILABLE = "The {} command is not available in this version of Quillory"
 
 
-def test_the_front_end_page_gets_each_answer_exactly_as_the_registry_made_it(server, launch):
+def test_the_front_end_page_gets_each_answer_exactly_as_the_registry_made_it(server, launch, home):
     server.root_page = "bridge.html"
     program = launch()
     result = server.wait_report(lambda r: "bridge" in r)
@@ -21,7 +20,10 @@ def test_the_front_end_page_gets_each_answer_exactly_as_the_registry_made_it(ser
         {"error": "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"}
         for i in range(20)]
     assert result["many"] == expected_many
-    assert result["large"] == {"error": NOT_AVAILABLE.format("clip_put")}
+    # The 4 MiB Base64 text arrived whole: the upload holds its 3 MiB of bytes.
+    assert result["large"] == {"answer": None}
+    upload = home / "Library/Caches/Quillory/clipping/e2e-job/upload.mp4"
+    assert upload.read_bytes() == b"ABC" * (1 << 20)
     print(f"4 MiB argument round trip: {result['largeMs']:.1f} ms")
     assert program.close() == 0
 
