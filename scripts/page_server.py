@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""A small page server for 127.0.0.1: serves the files of one folder, lets pages report back with
-POST /report (a JSON body), and lets its owner add routes of its own. The run command uses it for the
+"""A small page server for 127.0.0.1: serves the files of one folder (and of further folders mounted
+under a path prefix), lets pages report back with POST /report (a JSON body), and lets its owner add
+routes of its own. The run command uses it for the
 companion console; the end-to-end tests run it inside the test process."""
 
 import argparse
@@ -21,6 +22,7 @@ class PageServer:
         self.root_page = "index.html"  # what "/" serves
         self.root_delay = 0.0  # seconds before "/" answers
         self.routes = {}  # path -> function(handler, query)
+        self.mounts = {}  # path prefix without slashes at its ends, such as "download/tools" -> folder
         self.on_report = None
         self._reports = []
         self._changed = threading.Condition()
@@ -42,6 +44,17 @@ class PageServer:
         self.servers.append(server)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         return server.server_address[1]
+
+    def mount(self, prefix, folder):
+        """Serves the files of another folder under /PREFIX/."""
+        self.mounts[prefix.strip("/")] = pathlib.Path(folder).resolve()
+
+    def folder_for(self, name):
+        """The folder a request's path is served from, and the path's rest within it."""
+        for prefix, folder in self.mounts.items():
+            if name.startswith(prefix + "/"):
+                return folder, name[len(prefix) + 1:]
+        return self.root, name
 
     def close(self):
         for server in self.servers:
@@ -107,8 +120,9 @@ def _handler_for(server):
             name = parts.path.lstrip("/") or server.root_page
             if parts.path == "/" and server.root_delay:
                 time.sleep(server.root_delay)
-            file = (server.root / urllib.parse.unquote(name)).resolve()
-            if server.root not in file.parents or not file.is_file():
+            root, name = server.folder_for(urllib.parse.unquote(name))
+            file = (root / name).resolve()
+            if root not in file.parents or not file.is_file():
                 self.send_text(404, "not found")
                 return
             body = file.read_bytes()
@@ -144,8 +158,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--root", required=True, help="folder to serve")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--mount", action="append", default=[], metavar="PREFIX=FOLDER",
+                        help="also serve FOLDER under /PREFIX/")
     args = parser.parse_args()
     server = PageServer(args.root, args.port)
+    for mount in args.mount:
+        prefix, _, folder = mount.partition("=")
+        server.mount(prefix, folder)
     # Every report goes to standard output, one JSON line each, for whoever started the server.
     server.on_report = lambda report: print(json.dumps(report), flush=True)
     print(json.dumps({"listening": server.origin}), flush=True)

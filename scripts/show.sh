@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# show.sh PROGRAM PORT: serves the console (web/) on 127.0.0.1:PORT and runs the program. With a display
+# show.sh PROGRAM PORT [TOOL_PIECES]: serves the console (web/) on 127.0.0.1:PORT, and the folder
+# TOOL_PIECES under /download/tools/ when given, and runs the program. With a display
 # it runs until the window is closed. Without one it runs both under Xvfb with a window manager, waits
 # for the console to load, saves build/screenshot.png, prints its path and closes the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "$1")
 port=$2
+pieces=()
+if [ -n "${3:-}" ]; then pieces=(--mount "download/tools=$(realpath "$3")"); fi
 
 if [ -z "${DISPLAY:-}" ] && [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
     # The session bus and in-memory settings keep GTK and WebKit quiet on a machine without a desktop.
@@ -22,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 scripts/page_server.py --root web --port "$port" >"$log" &
+python3 scripts/page_server.py --root web --port "$port" "${pieces[@]}" >"$log" &
 pids+=($!)
 wait_for() { # wait_for TEXT SECONDS
     for _ in $(seq $(($2 * 10))); do
