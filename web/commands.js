@@ -14,7 +14,7 @@ export const commands = [
   { name: 'mcp_stop', runs: 'main thread', args: {} },
   { name: 'save_pick', runs: 'task', args: { name: 'untitled.quillory' } },
   { name: 'save_write', runs: 'task', args: { id: '', data: '', first: true, last: true, auto: false } },
-  { name: 'tool_do', runs: 'task', args: { op: 'check' } },
+  { name: 'tool_do', runs: 'task', args: { op: 'state' } },
   { name: 'plugin:window|start_dragging', runs: 'window', args: {} },
   { name: 'plugin:window|toggle_maximize', runs: 'window', args: {} },
 ];
