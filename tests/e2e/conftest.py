@@ -1,11 +1,13 @@
 """The end-to-end harness, on the virtual screen run_tests.sh provides: the page server on the
-program's compiled-in origin (and on a second port for another origin), and the program itself, started
-with a fresh home folder and a browser hand-off that only records what it was given."""
+program's compiled-in origin (and on a second port for another origin), which also serves the console's
+modules under /console/ and the demonstration tool pack under /download/tools/, and the program itself,
+started with a fresh home folder and a browser hand-off that only records what it was given."""
 
 import os
 import pathlib
 import subprocess
 import sys
+import threading
 import time
 
 import pytest
@@ -17,6 +19,10 @@ from page_server import PageServer  # noqa: E402
 BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
 PROGRAM = BUILD / "quillory"
 PORT = int((BUILD / "port").read_text())
+# The tool pack the test build accepts (build_program.sh made it).
+TOOL_PACK = BUILD / "tool-pack"
+TOOL_PACK_SIZE = int(dict(line.split("=", 1) for line in
+                          (TOOL_PACK / "tool-pack.env").read_text().split())["QUILLORY_TOOL_PACK_SIZE"])
 
 # The seventeen names the capability allows.
 ALLOWED_NAMES = [
@@ -81,6 +87,8 @@ class Program:
 @pytest.fixture(scope="session")
 def page_server():
     server = PageServer(HERE / "pages", PORT)
+    server.mount("console", HERE.parents[1] / "web")
+    server.mount("download/tools", TOOL_PACK / "download" / "tools")
     other_port = server.add_port()
     server.substitutions.update(
         OTHER_ORIGIN=f"http://127.0.0.1:{other_port}",
@@ -99,6 +107,18 @@ def server(page_server):
     page_server.root_page = "index.html"
     page_server.root_delay = 0.0
     yield page_server
+
+
+class Gate:
+    """A point where a test page waits (report.js's passGate polls /gate/NAME) until the test opens it."""
+
+    def __init__(self, server, name):
+        self._open = threading.Event()
+        server.routes[f"/gate/{name}"] = lambda handler, query: handler.send_text(
+            200, "open" if self._open.is_set() else "shut")
+
+    def open(self):
+        self._open.set()
 
 
 @pytest.fixture

@@ -8,3 +8,9 @@ window.outcome = async (promise) => {
     return { error };
   }
 };
+// Waits until the test opens the gate of that name.
+window.passGate = async (name) => {
+  while ((await (await fetch(`/gate/${name}`)).text()) !== 'open') {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+};
