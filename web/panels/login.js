@@ -9,10 +9,10 @@ const providers = {
 };
 
 const card = addPanel('Sign-in');
-card.innerHTML = `
+card.insertAdjacentHTML('beforeend', `
   <div class="row">
     <button type="button" id="login-listen">Listen</button>
-    <span class="hint" id="login-port">Not listening.</span>
+    <span class="hint one-line" id="login-port">Not listening.</span>
   </div>
   <div class="row fields">
     <label>Provider
@@ -23,7 +23,7 @@ card.innerHTML = `
   <div class="row">
     <button type="button" class="quiet" id="login-open">Open in browser</button>
   </div>
-  <ol class="log short" id="login-log"></ol>`;
+  <ol class="log short" id="login-log"></ol>`);
 
 const $ = (id) => card.querySelector(`#${id}`);
 let port = null;

@@ -4,13 +4,13 @@ import { addPanel, invoke } from '../console.js';
 import { writeInChunks } from '../save_chunks.js';
 
 const card = addPanel('Save places');
-card.innerHTML = `
+card.insertAdjacentHTML('beforeend', `
   <div class="row">
     <label class="grow">Suggested name <input id="saves-name" value="notes.txt" spellcheck="false"></label>
     <button type="button" id="saves-pick">Pick target…</button>
   </div>
-  <p class="hint" id="saves-target">No target yet.</p>
-  <label>Text to save <textarea id="saves-text" rows="3" spellcheck="false">Hello from the Quillory console.</textarea></label>
+  <p class="hint one-line" id="saves-target">No target yet.</p>
+  <label>Text to save <textarea id="saves-text" rows="2" spellcheck="false">Hello from the Quillory console.</textarea></label>
   <div class="row">
     <label class="grow">…or a local file <input type="file" id="saves-file"></label>
     <label>Chunk size (bytes) <input type="number" id="saves-chunk" value="65536" min="1" step="1"></label>
@@ -19,7 +19,7 @@ card.innerHTML = `
     <button type="button" id="saves-write" disabled>Save</button>
     <button type="button" class="quiet" id="saves-auto" disabled>Automatic save</button>
   </div>
-  <ol class="log short" id="saves-log"></ol>`;
+  <ol class="log short" id="saves-log"></ol>`);
 
 const $ = (id) => card.querySelector(`#${id}`);
 let target = null;

@@ -2,7 +2,7 @@
 import { addPanel, invoke, onHook } from '../console.js';
 
 const card = addPanel('Tool kit');
-card.innerHTML = `
+card.insertAdjacentHTML('beforeend', `
   <p class="hint" id="tools-state">State not asked yet.</p>
   <progress id="tools-progress" max="1" value="0"></progress>
   <p class="hint" id="tools-got">&nbsp;</p>
@@ -12,7 +12,7 @@ card.innerHTML = `
     <button type="button" class="quiet" id="tools-stop">Stop</button>
     <button type="button" class="quiet" id="tools-remove">Remove</button>
   </div>
-  <ol class="log short" id="tools-log"></ol>`;
+  <ol class="log short" id="tools-log"></ol>`);
 
 const $ = (id) => card.querySelector(`#${id}`);
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
