@@ -34,7 +34,7 @@ def test_a_picked_target_is_written_in_chunks_and_guarded_against_other_programs
     # Right after the pick the target does not exist yet, so an automatic save has nothing to guard.
     assert written["autoBeforeAnyWrite"] == {"error": "gone", "chunks": [{"index": 0, "count": 1, "error": "gone"}]}
     assert written["explicit"] == {"error": None, "chunks": [{"index": i, "count": 3, "error": None} for i in range(3)]}
-    # Every byte value went through Base64 and arrived in order.
+    # Every byte value went through the fallback Base64 and arrived in order.
     assert target.read_bytes() == bytes(range(256)) * 10
     assert not (target.parent / ".notes.bin.quillory-part").exists()
     checked.open()
