@@ -45,6 +45,14 @@ export async function invoke(name, args = {}) {
   }
 }
 
+// Puts a line at the top of one of a panel's lists; className "ok" or "error" marks it.
+export function note(list, line, className = '') {
+  const item = document.createElement('li');
+  item.className = className;
+  item.textContent = line;
+  list.prepend(item);
+}
+
 // A card in the panel area for one feature; the panel fills it.
 export function addPanel(title) {
   const card = document.createElement('section');

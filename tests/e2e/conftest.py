@@ -36,6 +36,16 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=20).stdout
 
 
+def wait_until(condition, timeout=10):
+    """Whether the condition held within the time, looking every tenth of a second."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
 def window_ids():
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillory$"],
                            capture_output=True, text=True, timeout=20)

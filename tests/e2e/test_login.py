@@ -4,9 +4,8 @@ minimised window comes forward again."""
 
 import secrets
 import socket
-import time
 
-from conftest import browser_addresses, window_ids, xdotool
+from conftest import browser_addresses, wait_until, window_ids, xdotool
 
 
 def browser_request(port, target):
@@ -17,15 +16,6 @@ def browser_request(port, target):
         while chunk := connection.recv(65536):
             response += chunk
     return response.decode()
-
-
-def wait_until(condition, timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
 
 
 def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server, launch, recorder):

@@ -4,7 +4,7 @@ the page may ask for, and independent copies."""
 import subprocess
 import time
 
-from conftest import window_geometry, window_ids, xdotool
+from conftest import wait_until, window_geometry, window_ids, xdotool
 
 
 def pixel(window, x, y):
@@ -12,15 +12,6 @@ def pixel(window, x, y):
                           check=True, capture_output=True, text=True, timeout=20).stdout
     # "0,0: (7,8,12)  #07080C  srgb(7,8,12)"
     return tuple(int(v) for v in shot.splitlines()[1].split("(")[1].split(")")[0].split(",")[:3])
-
-
-def wait_until(condition, timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
 
 
 def window_position(window):

@@ -1,6 +1,6 @@
 // Sign-in panel: start a loopback listener, build a provider's sign-in address that sends the browser
 // back to it, open that address in the default browser, and show each result the listener hands over.
-import { addPanel, invoke, onHook } from '../console.js';
+import { addPanel, invoke, note, onHook } from '../console.js';
 
 // The allowed pages with the build's default hosts; a build with other hosts can edit the address.
 const providers = {
@@ -28,12 +28,7 @@ card.insertAdjacentHTML('beforeend', `
 const $ = (id) => card.querySelector(`#${id}`);
 let port = null;
 
-function note(line, className = '') {
-  const item = document.createElement('li');
-  item.className = className;
-  item.textContent = line;
-  $('login-log').prepend(item);
-}
+const log = (line, className) => note($('login-log'), line, className);
 
 function buildAddress() {
   const address = new URL(providers[$('login-provider').value]);
@@ -47,24 +42,24 @@ $('login-listen').addEventListener('click', async () => {
     $('login-port').textContent = `Listening on 127.0.0.1:${port} for 10 minutes.`;
     buildAddress();
   } catch (error) {
-    note(`listen failed: ${error}`, 'error');
+    log(`listen failed: ${error}`, 'error');
   }
 });
 $('login-provider').addEventListener('change', buildAddress);
 $('login-open').addEventListener('click', () =>
   invoke('login_open', { url: $('login-url').value }).then(
-    () => note('opened in the browser'),
-    (error) => note(`open failed: ${error}`, 'error'),
+    () => log('opened in the browser'),
+    (error) => log(`open failed: ${error}`, 'error'),
   ));
 
 // A ticket is a credential: show that one came, not the whole of it.
 onHook('quilloryLogin', (result) => {
   if (result && typeof result.ticket === 'string') {
-    note(`signed in: ticket ${result.ticket.slice(0, 6)}… (${result.ticket.length} characters)`, 'ok');
+    log(`signed in: ticket ${result.ticket.slice(0, 6)}… (${result.ticket.length} characters)`, 'ok');
   } else if (result && typeof result.failed === 'string') {
-    note(`not signed in: ${result.failed}`, 'error');
+    log(`not signed in: ${result.failed}`, 'error');
   } else {
-    note(`unexpected result: ${JSON.stringify(result)}`, 'error');
+    log(`unexpected result: ${JSON.stringify(result)}`, 'error');
   }
   port = null;
   $('login-port').textContent = 'Not listening (the listener closed).';

@@ -1,6 +1,6 @@
 // Save places panel: pick a target in the save dialog, then write text or a local file to it in chunks
 // of a chosen size, as an explicit or an automatic save, and see what each chunk answered.
-import { addPanel, invoke } from '../console.js';
+import { addPanel, invoke, note } from '../console.js';
 import { writeInChunks } from '../save_chunks.js';
 
 const card = addPanel('Save places');
@@ -24,25 +24,20 @@ card.insertAdjacentHTML('beforeend', `
 const $ = (id) => card.querySelector(`#${id}`);
 let target = null;
 
-function note(line, className = '') {
-  const item = document.createElement('li');
-  item.className = className;
-  item.textContent = line;
-  $('saves-log').prepend(item);
-}
+const log = (line, className) => note($('saves-log'), line, className);
 
 $('saves-pick').addEventListener('click', async () => {
   try {
     const picked = await invoke('save_pick', { name: $('saves-name').value });
     if (!picked) {
-      note('dialog cancelled');
+      log('dialog cancelled');
       return;
     }
     target = picked;
     $('saves-target').textContent = `Target: ${picked.name} (id ${picked.id})`;
     $('saves-write').disabled = $('saves-auto').disabled = false;
   } catch (error) {
-    note(`pick failed: ${error}`, 'error');
+    log(`pick failed: ${error}`, 'error');
   }
 });
 
@@ -55,14 +50,14 @@ async function chosenBytes() {
 async function save(auto) {
   const chunkSize = Number($('saves-chunk').value);
   if (!Number.isInteger(chunkSize) || chunkSize < 1) {
-    note('the chunk size must be a whole number of bytes, at least 1', 'error');
+    log('the chunk size must be a whole number of bytes, at least 1', 'error');
     return;
   }
   const { bytes, what } = await chosenBytes();
   const kind = auto ? 'automatic save' : 'save';
   const failed = await writeInChunks(invoke, { id: target.id, bytes, chunkSize, auto }, (index, count, error) =>
-    note(`${kind}, chunk ${index + 1} of ${count}: ${error ?? 'written'}`, error ? 'error' : 'ok'));
-  if (!failed) note(`${kind} done: ${bytes.length} bytes of ${what} in ${target.name}`, 'ok');
+    log(`${kind}, chunk ${index + 1} of ${count}: ${error ?? 'written'}`, error ? 'error' : 'ok'));
+  if (!failed) log(`${kind} done: ${bytes.length} bytes of ${what} in ${target.name}`, 'ok');
 }
 
 $('saves-write').addEventListener('click', () => save(false));

@@ -1,5 +1,5 @@
 // Tool kit panel: the kit's state, a download with its progress bar, stop and remove.
-import { addPanel, invoke, onHook } from '../console.js';
+import { addPanel, invoke, note, onHook } from '../console.js';
 
 const card = addPanel('Tool kit');
 card.insertAdjacentHTML('beforeend', `
@@ -17,12 +17,7 @@ card.insertAdjacentHTML('beforeend', `
 const $ = (id) => card.querySelector(`#${id}`);
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 
-function note(line, className = '') {
-  const item = document.createElement('li');
-  item.className = className;
-  item.textContent = line;
-  $('tools-log').prepend(item);
-}
+const log = (line, className) => note($('tools-log'), line, className);
 
 function showStatus(status) {
   const kit = status.have ? 'installed' : 'not installed';
@@ -32,7 +27,7 @@ function showStatus(status) {
 }
 
 function op(name) {
-  return invoke('tool_do', { op: name }).then(showStatus, (error) => note(`${name}: ${error}`, 'error'));
+  return invoke('tool_do', { op: name }).then(showStatus, (error) => log(`${name}: ${error}`, 'error'));
 }
 
 for (const name of ['refresh', 'get', 'stop', 'remove']) {
@@ -46,9 +41,9 @@ onHook('quilloryTool', (report) => {
     $('tools-got').textContent = `${megabytes(report.got)} of ${megabytes(report.size)}`;
     return;
   }
-  if (report.error === null) note('download finished: kit installed', 'ok');
-  else if (report.error === '') note('download stopped');
-  else note(`download failed: ${report.error}`, 'error');
+  if (report.error === null) log('download finished: kit installed', 'ok');
+  else if (report.error === '') log('download stopped');
+  else log(`download failed: ${report.error}`, 'error');
   op('state');
 });
 
