@@ -14,6 +14,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[1] / "scripts"))
 from page_server import PageServer  # noqa: E402
 
+PAGES = HERE / "pages"
+WEB = HERE.parents[1] / "web"
 BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
 PROGRAM = BUILD / "quillory"
 PORT = int((BUILD / "port").read_text())
@@ -80,7 +82,7 @@ class Program:
 
 @pytest.fixture(scope="session")
 def page_server():
-    server = PageServer(HERE / "pages", PORT)
+    server = PageServer(PAGES, PORT)
     other_port = server.add_port()
     server.substitutions.update(
         OTHER_ORIGIN=f"http://127.0.0.1:{other_port}",
@@ -96,9 +98,28 @@ def page_server():
 def server(page_server):
     page_server.clear_reports()
     page_server.routes.clear()
+    page_server.root = PAGES.resolve()
     page_server.root_page = "index.html"
     page_server.root_delay = 0.0
     yield page_server
+
+
+@pytest.fixture
+def console(server):
+    """Makes the companion console (web/) the front end. Test scripts from pages/ named in the call
+    are added to its page after its own scripts."""
+
+    def serve(*scripts):
+        server.root = WEB.resolve()
+        tags = "".join(f'<script type="module" src="/e2e/{name}"></script>\n' for name in scripts)
+        page = (WEB / "index.html").read_text().replace("</head>", tags + "</head>").encode()
+        server.routes["/"] = lambda handler, query: handler.send_body(200, "text/html; charset=utf-8", page)
+        for name in scripts:
+            script = (PAGES / name).read_bytes()
+            server.routes[f"/e2e/{name}"] = lambda handler, query, script=script: handler.send_body(
+                200, "text/javascript; charset=utf-8", script)
+
+    return serve
 
 
 @pytest.fixture
