@@ -95,7 +95,10 @@ class Console:
 
     def answer(self, args, text, is_error=False):
         call_id = self.call(args)["id"]
-        row = lambda view: next(call for call in view["calls"] if call["id"] == call_id)  # noqa: E731
+
+        def row(view):
+            return next(call for call in view["calls"] if call["id"] == call_id)
+
         self.type_into(lambda view: row(view)["text"], text)
         if is_error:
             self.click(lambda view: row(view)["error"])
