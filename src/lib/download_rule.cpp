@@ -1,6 +1,6 @@
 #include "lib/download_rule.h"
 
-#include "base/url_parts.h"
+#include "base/url.h"
 
 #include <string_view>
 
@@ -15,12 +15,12 @@ bool is_usable_name(std::string_view name) {
     return !name.empty() && name != "." && name != "..";
 }
 
+// The parser keeps percent escapes as written; blob: and data: addresses have an opaque path instead.
 std::string last_path_segment(std::string_view url) {
-    auto parts = base::split_url(url);
-    if (!parts || !parts->hierarchical)
+    auto parsed = base::parse_url(url);
+    if (!parsed || parsed->opaque_path || parsed->path.empty())
         return {};
-    auto path = parts->path;
-    return std::string(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
+    return parsed->path.back();
 }
 
 bool is_valid_utf8(std::string_view text) {
