@@ -1,7 +1,6 @@
 #include "saves/suggested_name.h"
 
 #include "base/utf8.h"
-#include "saves/path_text.h"
 
 namespace quillory_lib::saves {
 
@@ -21,7 +20,7 @@ bool is_white_space(char32_t point) {
 } // namespace
 
 std::string clean_suggested_name(std::string_view name) {
-    auto points = base::utf8_decode(lossy_text(name));
+    auto points = base::utf8_decode(base::utf8_lossy(name));
     if (points.size() > suggested_name_characters)
         points.resize(suggested_name_characters);
     for (auto& point : points) {
