@@ -1,19 +1,13 @@
 #include "mcp/text_rules.h"
 
 #include "base/utf8.h"
+#include "base/white_space.h"
 
 #include <cstdint>
 
 namespace quillory_lib::mcp {
 
 namespace {
-
-// The White_Space property of Unicode.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 bool is_continuation(std::uint8_t byte) {
     return (byte & 0xC0) == 0x80;
@@ -29,7 +23,7 @@ std::string_view trim_end(std::string_view text) {
             --start;
         char32_t code_point = 0;
         base::utf8_next(text.substr(start), code_point);
-        if (!is_white_space(code_point))
+        if (!base::is_white_space(code_point))
             break;
         text.remove_suffix(text.size() - start);
     }
@@ -41,7 +35,7 @@ std::string_view trim(std::string_view text) {
     while (!text.empty()) {
         char32_t code_point = 0;
         const std::size_t length = base::utf8_next(text, code_point);
-        if (!is_white_space(code_point))
+        if (!base::is_white_space(code_point))
             break;
         text.remove_prefix(length);
     }
