@@ -113,6 +113,8 @@ def main():
     share = {key: statistics.median(r.get("decoding", r.get("encoding", 0)) / r["ms"] for r in values)
              for key, values in results.items()}
     print(f"300 MB over the page bridge, median of {rounds} rounds (MB/s of file bytes):")
+    kept = rate(median["probe_kept"])
+    print(f"  probe decoding into a Blob in the page as clip_read does: {kept:.0f}")
     for way, command, probe_key, fetch_key, work in (("native -> page", "clip_read", "probe_down", "fetch_down",
                                                       "decoding"),
                                                      ("page -> native", "save_write", "probe_up", "fetch_up",
