@@ -2,7 +2,8 @@
 """Large transfers between the page and the native side, in the real window, on a virtual screen when
 there is no display. A 300 MB file each way, three ways, alternating over a few rounds:
 
-- the real commands in Quillory: clip_read of a job folder's file in 3 MiB chunks into a Blob, and
+- the real commands in Quillory: clip_read of a job folder's file in 3 MiB chunks into a Blob (each
+  chunk decoded with Uint8Array.fromBase64 into a Blob of its own, joined at the end), and
   save_write of the same amount from bytes in the page (encoded there with Uint8Array.toBase64);
 - the limit: the probe program bridge_transfer, whose only command takes or answers one 4 MiB text
   per call over the same page bridge (rates count the 3 MiB of file bytes such a text carries);
@@ -116,7 +117,7 @@ def main():
     kept = rate(median["probe_kept"])
     print(f"  probe decoding into a Blob in the page as clip_read does: {kept:.0f}")
     for way, command, probe_key, fetch_key, work in (("native -> page", "clip_read", "probe_down", "fetch_down",
-                                                      "decoding"),
+                                                      "decoding into Blobs"),
                                                      ("page -> native", "save_write", "probe_up", "fetch_up",
                                                       "encoding")):
         ours, limit, peer = rate(median[command]), rate(median[probe_key]), rate(median[fetch_key])
