@@ -23,6 +23,11 @@ for file in /usr/bin/quillory /usr/share/applications/quillory.desktop /usr/shar
     dpkg -S "$file" | grep -q '^quillory:' || { echo "package: $file is not from the package" >&2; exit 1; }
 done
 desktop-file-validate /usr/share/applications/quillory.desktop
+# What the features run lies outside the program's libraries, so shlibdeps cannot find it.
+depends=$(dpkg-query -W -f='${Depends}' quillory)
+for needed in libwebkit2gtk-4.1-0 libgtk-3-0 ffmpeg python3-opencv python3-numpy opencv-data yt-dlp xdg-utils curl; do
+    grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || { echo "package: does not depend on $needed" >&2; exit 1; }
+done
 [ "$(identify -format '%m %wx%h' /usr/share/icons/hicolor/64x64/apps/quillory.png)" = "PNG 64x64" ]
 
 exec bash "$source_dir/tests/e2e/headless.sh" bash "$here/start_installed.sh"
