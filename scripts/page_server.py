@@ -21,6 +21,7 @@ class PageServer:
         self.root_page = "index.html"  # what "/" serves
         self.root_delay = 0.0  # seconds before "/" answers
         self.routes = {}  # path -> function(handler, query)
+        self.post_routes = {}  # the same for POST, which reads the request body itself
         self.on_report = None
         self._reports = []
         self._changed = threading.Condition()
@@ -85,9 +86,14 @@ def _handler_for(server):
             pass
 
         def do_POST(self):
+            parts = urllib.parse.urlsplit(self.path)
+            route = server.post_routes.get(parts.path)
+            if route:
+                route(self, urllib.parse.parse_qs(parts.query))
+                return
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length)
-            if urllib.parse.urlsplit(self.path).path != "/report":
+            if parts.path != "/report":
                 self.send_text(404, "not found")
                 return
             try:
