@@ -2,6 +2,7 @@
 whisper-cli) from a video chosen in the real open dialog or uploaded by the page, and closing the window
 mid-job ends every engine and the tool kit download cleanly."""
 
+import hashlib
 import json
 import os
 import pathlib
@@ -104,6 +105,7 @@ def test_a_chosen_video_becomes_a_saved_clip_and_an_uploaded_one_is_prepared(con
     shown = step(console, "media")
     size = shown["file"]["size"]
     assert size > CHUNK and shown["size"] == size and shown["chunks"] == -(-size // CHUNK)
+    assert shown["sha256"] == hashlib.sha256(pathlib.Path(shown["file"]["path"]).read_bytes()).hexdigest()
     assert shown["duration"] == pytest.approx(shown["file"]["dur"], abs=0.2)
 
     exported = step(console, "export")

@@ -101,16 +101,27 @@ export async function preview(clipId) {
   const file = messages.find((message) => message.t === 'file');
   if (!file) throw new Error(errorOf(messages) || 'no media file');
   const { blob, chunks } = await readFile(file.file);
-  if (player.src) URL.revokeObjectURL(player.src);
-  const ready = new Promise((resolve, reject) => {
-    player.onloadedmetadata = () => resolve(player.duration);
-    player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
-  });
-  player.src = URL.createObjectURL(blob);
-  player.hidden = false;
-  const duration = await ready;
-  player.play().catch(() => {});
-  return { file, chunks, size: blob.size, duration };
+  const duration = await showInPlayer(blob);
+  return { file, chunks, blob, duration };
+}
+
+// WebKitGTK's player now and then misreads a blob while it first loads it and gives up with "not
+// supported"; the same blob plays on a fresh load, so it gets a few.
+async function showInPlayer(blob, loads = 3) {
+  for (let load = 1; ; load++) {
+    if (player.src) URL.revokeObjectURL(player.src);
+    const ready = new Promise((resolve, reject) => {
+      player.onloadedmetadata = () => resolve(player.duration);
+      player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
+    });
+    player.src = URL.createObjectURL(blob);
+    player.hidden = false;
+    try {
+      return await ready;
+    } catch (error) {
+      if (load === loads) throw error;
+    }
+  }
 }
 
 export function exportClips(ids, { out = 'auto', captions = 'bold' } = {}) {

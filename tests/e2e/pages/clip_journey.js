@@ -32,8 +32,9 @@ const journeys = {
     const [first] = await prepareReport('prepare');
     const finished = await clip.finish([first]);
     await report({ step: 'finish', kinds: kinds(finished), shown: panelList(1) });
-    const { file, chunks, size, duration } = await clip.preview(first.id);
-    await report({ step: 'media', file, chunks, size, duration });
+    const { file, chunks, blob, duration } = await clip.preview(first.id);
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
+    await report({ step: 'media', file, chunks, size: blob.size, sha256: digest.toHex(), duration });
     const exported = await clip.exportClips([first.id], { out: 'auto', captions: 'bold' });
     await report({ step: 'export', kinds: kinds(exported), saved: exported.filter((m) => m.t === 'saved') });
     await report({ step: 'upload', job: await upload('talk.mp4') });
