@@ -15,7 +15,7 @@ from conftest import HERE, PORT, xdotool
 from page_server import PageServer
 
 sys.path.insert(0, str(HERE.parent / "engine"))
-from helpers import SAID, STANDIN, ffprobe, talk, video  # noqa: E402
+from helpers import SAID, STANDIN, ffprobe, talk  # noqa: E402
 
 WEB = HERE.parents[1] / "web"
 JOURNEY = HERE / "pages" / "clip_journey.js"
@@ -24,14 +24,17 @@ CHUNK = 3 * 1024 * 1024
 
 @pytest.fixture(scope="module")
 def media(tmp_path_factory):
-    """A talk of espeak-ng speech over a test picture, with the words whisper-cli would find in it, and
-    a long plain video whose export takes a while."""
-    folder = tmp_path_factory.mktemp("media")
-    path, words = talk(str(folder), SAID[:4], 14, size="1280x720")
-    words_file = folder / "words.json"
-    words_file.write_text(json.dumps({"words": words, "language": "en"}))
-    long = video(folder / "long.mp4", 90, size="320x180", rate="25")
-    return {"talk.mp4": pathlib.Path(path), "long.mp4": pathlib.Path(long), "words": words_file}
+    """Two talks of espeak-ng speech over a test picture, each with the words whisper-cli would find in
+    it: a short one, and a longer one whose clip takes a while to export."""
+    found = {}
+    for name, said, seconds in (("talk", SAID[:4], 14), ("long", SAID, 30)):
+        folder = tmp_path_factory.mktemp(name)
+        path, words = talk(str(folder), said, seconds, size="1280x720", name=f"{name}.mp4")
+        words_file = folder / "words.json"
+        words_file.write_text(json.dumps({"words": words, "language": "en"}))
+        found[f"{name}.mp4"] = pathlib.Path(path)
+        found[f"{name} words"] = words_file
+    return found
 
 
 @pytest.fixture
@@ -65,7 +68,7 @@ def start(launch, home, recorder, media):
     speech.mkdir(parents=True)
     (speech / "ggml-base.bin").write_bytes(b"\0" * 1024)
     (recorder.parent / "whisper-cli").symlink_to(pathlib.Path(STANDIN) / "whisper-cli")
-    return lambda: launch(env={"QUILLORY_TEST_WORDS": str(media["words"])})
+    return lambda video="talk": launch(env={"QUILLORY_TEST_WORDS": str(media[f"{video} words"])})
 
 
 def step(server, name, timeout=120):
@@ -180,7 +183,7 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     for piece in range(12):
         console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
     console.serve("close")
-    program = start()
+    program = start("long")
     program.window()
     step(console, "downloading", timeout=30)
     step(console, "running")
