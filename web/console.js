@@ -10,7 +10,7 @@ const text = (value) => (typeof value === 'string' ? value : JSON.stringify(valu
 // Answers such as a 4 MiB clip_read chunk would swamp the page, so the list keeps their start.
 const shown = (value) => {
   const whole = text(value);
-  return whole.length > 400 ? `${whole.slice(0, 400)}… (${whole.length} characters)` : whole;
+  return whole.length > 200 ? `${whole.slice(0, 200)}… (${whole.length} characters)` : whole;
 };
 const clock = () => new Date().toLocaleTimeString([], { hour12: false });
 
