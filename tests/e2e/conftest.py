@@ -46,10 +46,11 @@ def window_geometry(window):
 class Program:
     """One run of the program with its own home folder."""
 
-    def __init__(self, home, recorder):
+    def __init__(self, home, recorder, more_env=None):
         env = dict(os.environ)
         env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}")
+        env.update(more_env or {})
         self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def window(self, timeout=15):
@@ -150,8 +151,8 @@ def browser_addresses(recorder):
 def launch(home, recorder):
     programs = []
 
-    def start(home_folder=None):
-        program = Program(home_folder or home, recorder)
+    def start(home_folder=None, env=None):
+        program = Program(home_folder or home, recorder, env)
         programs.append(program)
         return program
 
