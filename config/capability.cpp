@@ -25,9 +25,9 @@ std::string allowed_name(const std::string& permission) {
         return std::string(start_dragging);
     if (permission == window_toggle_maximize)
         return std::string(toggle_maximize);
-    for (const auto& spec : commands()) {
-        if (permission == permission_name("allow-", spec.name))
-            return std::string(spec.name);
+    for (const auto& command : commands()) {
+        if (permission == permission_name("allow-", command.name))
+            return std::string(command.name);
     }
     return {};
 }
@@ -36,9 +36,9 @@ std::string allowed_name(const std::string& permission) {
 
 std::vector<std::string> permissions() {
     std::vector<std::string> result;
-    for (const auto& spec : commands()) {
-        result.push_back(permission_name("allow-", spec.name));
-        result.push_back(permission_name("deny-", spec.name));
+    for (const auto& command : commands()) {
+        result.push_back(permission_name("allow-", command.name));
+        result.push_back(permission_name("deny-", command.name));
     }
     return result;
 }
@@ -49,8 +49,8 @@ const Capability& remote_capability() {
                      {"main"},
                      {std::string(frontend_origin) + "/*", std::string(site_origin) + "/*"},
                      {}};
-        for (const auto& spec : commands())
-            c.permissions.push_back(permission_name("allow-", spec.name));
+        for (const auto& command : commands())
+            c.permissions.push_back(permission_name("allow-", command.name));
         c.permissions.emplace_back(window_start_dragging);
         c.permissions.emplace_back(window_toggle_maximize);
         return c;

@@ -47,7 +47,7 @@ constexpr std::array table = {
 std::span<const CommandSpec> commands() { return table; }
 
 const CommandSpec* find_command(std::string_view name) {
-    auto found = std::find_if(table.begin(), table.end(), [&](const auto& spec) { return spec.name == name; });
+    auto found = std::find_if(table.begin(), table.end(), [&](const auto& command) { return command.name == name; });
     return found == table.end() ? nullptr : &*found;
 }
 

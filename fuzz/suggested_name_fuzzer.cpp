@@ -1,7 +1,7 @@
 // The page's suggested file name is outside input: cleaning must never crash, and must give UTF-8 of
 // at most 200 characters with no path separator or control character, unchanged by cleaning again.
 
-#include "saves/path_text.h"
+#include "base/utf8.h"
 #include "saves/suggested_name.h"
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillory_lib::saves;
     auto cleaned = clean_suggested_name(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (lossy_text(cleaned) != cleaned || clean_suggested_name(cleaned) != cleaned)
+    if (quillory_lib::base::utf8_lossy(cleaned) != cleaned || clean_suggested_name(cleaned) != cleaned)
         std::abort();
     std::size_t characters = 0;
     for (unsigned char byte : cleaned) {

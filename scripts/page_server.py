@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A small page server for 127.0.0.1: serves the files of one folder (and of further folders mounted
 under a path prefix), lets pages report back with POST /report (a JSON body), and lets its owner add
-routes of its own. The run command uses it for the
-companion console; the end-to-end tests run it inside the test process."""
+routes of its own. The run command uses it for the companion console; the end-to-end tests run it
+inside the test process."""
 
 import argparse
 import http.server
@@ -23,6 +23,7 @@ class PageServer:
         self.root_delay = 0.0  # seconds before "/" answers
         self.routes = {}  # path -> function(handler, query)
         self.mounts = {}  # path prefix without slashes at its ends, such as "download/tools" -> folder
+        self.post_routes = {}  # the same for POST, which reads the request body itself
         self.on_report = None
         self._reports = []
         self._changed = threading.Condition()
@@ -98,9 +99,14 @@ def _handler_for(server):
             pass
 
         def do_POST(self):
+            parts = urllib.parse.urlsplit(self.path)
+            route = server.post_routes.get(parts.path)
+            if route:
+                route(self, urllib.parse.parse_qs(parts.query))
+                return
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length)
-            if urllib.parse.urlsplit(self.path).path != "/report":
+            if parts.path != "/report":
                 self.send_text(404, "not found")
                 return
             try:

@@ -7,6 +7,11 @@ const listeners = new Map(hooks.map((hook) => [hook, []]));
 
 const $ = (id) => document.getElementById(id);
 const text = (value) => (typeof value === 'string' ? value : JSON.stringify(value));
+// Answers such as a 4 MiB clip_read chunk would swamp the page, so the list keeps their start.
+const shown = (value) => {
+  const whole = text(value);
+  return whole.length > 200 ? `${whole.slice(0, 200)}… (${whole.length} characters)` : whole;
+};
 const clock = () => new Date().toLocaleTimeString([], { hour12: false });
 
 function prepend(list, className, line, meta) {
@@ -37,7 +42,7 @@ export async function invoke(name, args = {}) {
   const took = () => `${(performance.now() - started).toFixed(1)} ms`;
   try {
     const answer = await window.quillory.invoke(name, args);
-    prepend($('answers'), 'ok', text(answer), `${name} → answer, ${took()}`);
+    prepend($('answers'), 'ok', shown(answer), `${name} → answer, ${took()}`);
     return answer;
   } catch (error) {
     prepend($('answers'), 'error', text(error), `${name} → error, ${took()}`);

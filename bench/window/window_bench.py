@@ -46,11 +46,16 @@ def run_once(server, command, mode="none", wait_for="loaded", timeout=120):
     return elapsed, report
 
 
-def main():
+def on_virtual_screen():
+    """Runs this script again on a virtual screen with its own session bus, unless there is a display."""
     if not os.environ.get("DISPLAY"):
         os.environ.update(GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
         os.execvp("dbus-run-session", ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1920x1200x24",
                                        sys.executable, *sys.argv])
+
+
+def main():
+    on_virtual_screen()
     program_dir, bench_dir = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
     port = int((program_dir / "port").read_text())
     server = PageServer(HERE / "pages", port)

@@ -1,6 +1,7 @@
 #include "base/process.h"
 
 #include "base/os_error.h"
+#include "base/write_all.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,12 +16,6 @@ extern char** environ;
 namespace quillory_lib::base {
 
 namespace {
-
-void close_fd(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
 
 std::vector<std::string> merged_environment(const std::vector<std::pair<std::string, std::string>>& extra) {
     std::map<std::string, std::string> entries;
@@ -49,26 +44,23 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 } // namespace
 
 Result<Process> Process::start(const ProcessOptions& options) {
-    int in_pipe[2] = {-1, -1};
-    int out_pipe[2] = {-1, -1};
-    auto fail = [&](int error_number) -> Result<Process> {
-        for (int* fd : {&in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1]})
-            close_fd(*fd);
-        return os_error(error_number);
-    };
-    if (options.pipe_stdin && ::pipe2(in_pipe, O_CLOEXEC) != 0)
-        return fail(errno);
-    if (options.pipe_stdout && ::pipe2(out_pipe, O_CLOEXEC) != 0)
-        return fail(errno);
+    int in_fds[2] = {-1, -1};
+    int out_fds[2] = {-1, -1};
+    if (options.pipe_stdin && ::pipe2(in_fds, O_CLOEXEC) != 0)
+        return os_error();
+    UniqueFd in_pipe[2] = {UniqueFd(in_fds[0]), UniqueFd(in_fds[1])};
+    if (options.pipe_stdout && ::pipe2(out_fds, O_CLOEXEC) != 0)
+        return os_error();
+    UniqueFd out_pipe[2] = {UniqueFd(out_fds[0]), UniqueFd(out_fds[1])};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.pipe_stdin)
-        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0].get(), STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options.pipe_stdout)
-        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1].get(), STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -95,49 +87,36 @@ Result<Process> Process::start(const ProcessOptions& options) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawn_error != 0)
-        return fail(spawn_error);
+        return os_error(spawn_error);
 
-    close_fd(in_pipe[0]);
-    close_fd(out_pipe[1]);
-    return Process(pid, in_pipe[1], out_pipe[0]);
+    // The child's ends close here; the child has its own copies.
+    return Process(pid, std::move(in_pipe[1]), std::move(out_pipe[0]));
 }
 
 Process::Process(Process&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)), m_stdin(std::exchange(other.m_stdin, -1)),
-      m_stdout(std::exchange(other.m_stdout, -1)) {}
+    : m_pid(std::exchange(other.m_pid, -1)), m_stdin(std::move(other.m_stdin)),
+      m_stdout(std::move(other.m_stdout)) {}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
-        close_stdin();
-        close_stdout();
         m_pid = std::exchange(other.m_pid, -1);
-        m_stdin = std::exchange(other.m_stdin, -1);
-        m_stdout = std::exchange(other.m_stdout, -1);
+        m_stdin = std::move(other.m_stdin);
+        m_stdout = std::move(other.m_stdout);
     }
     return *this;
 }
 
-Process::~Process() {
-    close_stdin();
-    close_stdout();
+void Process::close_stdin() {
+    m_stdin.reset();
 }
 
-void Process::close_stdin() { close_fd(m_stdin); }
-
-void Process::close_stdout() { close_fd(m_stdout); }
+void Process::close_stdout() {
+    m_stdout.reset();
+}
 
 Result<void> Process::write_stdin(std::string_view bytes) {
-    while (!bytes.empty()) {
-        // MSG_NOSIGNAL is for sockets; a pipe whose reader is gone raises SIGPIPE, which the program ignores.
-        ssize_t written = ::write(m_stdin, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return os_error();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    // MSG_NOSIGNAL is for sockets; a pipe whose reader is gone raises SIGPIPE, which the program ignores.
+    return write_all(m_stdin.get(), bytes);
 }
 
 Result<int> Process::wait() {

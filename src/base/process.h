@@ -4,6 +4,7 @@
 // error is always discarded; standard input and output are pipes when asked for, else /dev/null.
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 #include <filesystem>
 #include <optional>
@@ -31,14 +32,11 @@ class Process {
 
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process();
 
     pid_t pid() const { return m_pid; }
     // -1 when that stream was not piped or has been closed.
-    int stdin_fd() const { return m_stdin; }
-    int stdout_fd() const { return m_stdout; }
+    int stdin_fd() const { return m_stdin.get(); }
+    int stdout_fd() const { return m_stdout.get(); }
 
     void close_stdin();
     void close_stdout();
@@ -54,11 +52,12 @@ class Process {
     Result<std::optional<int>> try_wait();
 
   private:
-    Process(pid_t pid, int stdin_fd, int stdout_fd) : m_pid(pid), m_stdin(stdin_fd), m_stdout(stdout_fd) {}
+    Process(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd)
+        : m_pid(pid), m_stdin(std::move(stdin_fd)), m_stdout(std::move(stdout_fd)) {}
 
     pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
+    UniqueFd m_stdin;
+    UniqueFd m_stdout;
 };
 
 // Starts the program and waits for it; answers its wait status.

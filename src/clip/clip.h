@@ -5,8 +5,8 @@
 
 #include "base/process.h"
 #include "base/result.h"
+#include "base/thread_group.h"
 #include "clip/clipping_kit.h"
-#include "clip/thread_group.h"
 #include "lib/command_registry.h"
 #include "platform/platform.h"
 #include "platform/reveal/reveal_file.h"
@@ -66,7 +66,7 @@ class Clip {
     mutable std::mutex m_mutex;
     std::map<std::string, std::filesystem::path, std::less<>> m_picks;
     std::map<std::string, pid_t, std::less<>> m_running;
-    ThreadGroup m_job_threads; // last: joined before the tables go
+    base::ThreadGroup m_job_threads; // last: joined before the tables go
 };
 
 } // namespace quillory_lib::clip

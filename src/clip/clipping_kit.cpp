@@ -1,7 +1,8 @@
 #include "clip/clipping_kit.h"
 
 #include "base/os_error.h"
-#include "clip/file_descriptor.h"
+#include "base/unique_fd.h"
+#include "base/write_all.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,7 +17,7 @@ namespace {
 
 // Whether the file holds exactly these bytes; any failure to read counts as a difference.
 bool holds(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) != bytes.size())
@@ -36,10 +37,10 @@ bool holds(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 base::Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file.is_open())
         return base::os_error();
-    return write_all(file, bytes);
+    return base::write_all(file.get(), bytes);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "base/base64.h"
 #include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "clip/clip_folders.h"
-#include "clip/file_descriptor.h"
 
 #include <array>
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace quillory_lib::clip {
 
@@ -129,7 +130,7 @@ base::Result<std::string> read_chunk(std::string_view job, std::string_view file
         !std::filesystem::is_regular_file(canonical_file, error))
         return gone;
 
-    FileDescriptor input(::open(canonical_file.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd input(::open(canonical_file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input.is_open())
         return base::os_error();
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))

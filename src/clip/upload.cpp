@@ -2,8 +2,9 @@
 
 #include "base/base64.h"
 #include "base/os_error.h"
+#include "base/unique_fd.h"
+#include "base/write_all.h"
 #include "clip/clip_folders.h"
-#include "clip/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
         return base::os_error(error.value());
 
     int flags = first ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
-    FileDescriptor file(::open(upload->c_str(), flags | O_CLOEXEC, 0644));
+    base::UniqueFd file(::open(upload->c_str(), flags | O_CLOEXEC, 0644));
     if (!file.is_open())
         return base::os_error();
     struct stat info {};
@@ -33,7 +34,7 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     if (static_cast<std::uint64_t>(info.st_size) + chunk->size() > max_upload_size)
         return base::Error{"the video is too large"};
 
-    return write_all(file, *chunk);
+    return base::write_all(file.get(), *chunk);
 }
 
 } // namespace quillory_lib::clip

@@ -79,21 +79,21 @@ std::optional<std::string> type_mismatch(const nlohmann::json& value, ArgType ty
 
 base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command, const nlohmann::json& args) {
     nlohmann::json values = nlohmann::json::object();
-    for (const auto& spec : command.args) {
-        std::string key(spec.key);
+    for (const auto& arg : command.args) {
+        std::string key(arg.key);
         auto error = [&](const std::string& detail) {
             return base::Error{"invalid args `" + key + "` for command `" + std::string(command.name) +
                                "`: " + detail};
         };
         auto found = args.is_object() ? args.find(key) : args.end();
         if (!args.is_object() || found == args.end()) {
-            if (spec.type == ArgType::OptionalText) {
+            if (arg.type == ArgType::OptionalText) {
                 values[key] = nullptr;
                 continue;
             }
             return error("command " + std::string(command.name) + " missing required key " + key);
         }
-        if (auto mismatch = type_mismatch(*found, spec.type))
+        if (auto mismatch = type_mismatch(*found, arg.type))
             return error(*mismatch);
         values[key] = *found;
     }

@@ -1,6 +1,7 @@
 #include "lib/download_rule.h"
 
-#include "base/url_parts.h"
+#include "base/url.h"
+#include "base/utf8.h"
 
 #include <string_view>
 
@@ -15,38 +16,12 @@ bool is_usable_name(std::string_view name) {
     return !name.empty() && name != "." && name != "..";
 }
 
+// The parser keeps percent escapes as written; blob: and data: addresses have an opaque path instead.
 std::string last_path_segment(std::string_view url) {
-    auto parts = base::split_url(url);
-    if (!parts || !parts->hierarchical)
+    auto parsed = base::parse_url(url);
+    if (!parsed || parsed->opaque_path || parsed->path.empty())
         return {};
-    auto path = parts->path;
-    return std::string(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80           ? 1
-                             : (byte >> 5) == 0x6  ? 2
-                             : (byte >> 4) == 0xE  ? 3
-                             : (byte >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
+    return parsed->path.back();
 }
 
 } // namespace
@@ -75,7 +50,7 @@ std::string download_toast(bool succeeded, const std::optional<std::filesystem::
     if (!succeeded || !final_path)
         return "The download did not finish";
     auto name = final_path->filename().string();
-    if (name.empty() || !is_valid_utf8(name))
+    if (name.empty() || !base::is_valid_utf8(name))
         name = "file";
     return "Saved to Downloads: " + name;
 }

@@ -1,13 +1,12 @@
 #include "lib/navigation_rule.h"
 
-#include "base/url_parts.h"
+#include "base/url.h"
 
 namespace quillory_lib {
 
 NavigationDecision decide_navigation(std::string_view url, std::string_view figma_host) {
-    auto parts = base::split_url(url);
-    if (parts && parts->hierarchical && parts->scheme == "https" && parts->host == figma_host &&
-        parts->path == "/oauth")
+    auto parsed = base::parse_url(url);
+    if (parsed && parsed->scheme == "https" && parsed->host == figma_host && parsed->pathname() == "/oauth")
         return NavigationDecision::HandOffToBrowser;
     return NavigationDecision::Allow;
 }

@@ -2,13 +2,11 @@
 
 // The managed state of sign-in. Any thread.
 
+#include "base/thread_group.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace quillory_lib::login {
 
@@ -27,13 +25,7 @@ class Login {
     void start_listener_thread(std::function<void()> loop);
 
   private:
-    struct ListenerThread {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-
-    std::mutex m_mutex;
-    std::vector<ListenerThread> m_threads;
+    base::ThreadGroup m_threads;
 };
 
 } // namespace quillory_lib::login

@@ -1,9 +1,9 @@
 #include "login/login_listener.h"
 
 #include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "lib/page_callback.h"
 #include "login/login_request.h"
-#include "login/owned_socket.h"
 #include "login/request_reader.h"
 
 #include <arpa/inet.h>
@@ -66,13 +66,13 @@ void send_all(int fd, std::string_view bytes) {
 }
 
 // Answers one request on the connection and gives its result, if it has one.
-std::optional<LoginResult> serve(OwnedSocket connection) {
-    SocketSource source(connection.fd());
+std::optional<LoginResult> serve(base::UniqueFd connection) {
+    SocketSource source(connection.get());
     auto request_line = read_request_line(source);
     if (!request_line)
         return std::nullopt; // nothing usable arrived: close without an answer
     auto result = judge_request_line(*request_line);
-    send_all(connection.fd(), login_response(result));
+    send_all(connection.get(), login_response(result));
     return result;
 }
 
@@ -85,17 +85,17 @@ void tell_page(platform::Platform& platform, const LoginResult& result) {
     platform.post_to_main([window] { window->unminimize_and_focus(); });
 }
 
-void run_listener(OwnedSocket listener, std::uint64_t listener_generation, Login& login,
+void run_listener(base::UniqueFd listener, std::uint64_t listener_generation, Login& login,
                   platform::Platform& platform, ListenerTimings timings) {
     const auto deadline = std::chrono::steady_clock::now() + timings.lifetime;
     while (std::chrono::steady_clock::now() < deadline && login.generation.load() == listener_generation) {
-        const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             const bool idle = errno == EAGAIN || errno == EWOULDBLOCK;
             std::this_thread::sleep_for(idle ? timings.idle_pause : timings.error_pause);
             continue;
         }
-        OwnedSocket connection(fd);
+        base::UniqueFd connection(fd);
         if (!set_blocking(fd, true) || !set_timeouts(fd, timings.socket_timeout))
             continue;
         auto result = serve(std::move(connection));
@@ -110,25 +110,25 @@ void run_listener(OwnedSocket listener, std::uint64_t listener_generation, Login
 
 base::Result<std::uint16_t> start_listener(Login& login, platform::Platform& platform,
                                            const ListenerTimings& timings) {
-    OwnedSocket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.fd() < 0)
+    base::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.is_open())
         return base::os_error();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listener.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.fd(), listen_backlog) != 0)
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), listen_backlog) != 0)
         return base::os_error();
-    if (!set_blocking(listener.fd(), false))
+    if (!set_blocking(listener.get(), false))
         return base::os_error();
     socklen_t length = sizeof address;
-    if (::getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return base::os_error();
     const std::uint16_t port = ntohs(address.sin_port);
 
     const std::uint64_t listener_generation = ++login.generation;
-    login.start_listener_thread([listener = std::make_shared<OwnedSocket>(std::move(listener)),
+    login.start_listener_thread([listener = std::make_shared<base::UniqueFd>(std::move(listener)),
                                  listener_generation, &login, &platform, timings]() mutable {
         run_listener(std::move(*listener), listener_generation, login, platform, timings);
     });

@@ -34,34 +34,34 @@ bool set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
 } // namespace
 
 base::Result<Listener> listen_on_loopback(std::uint16_t port) {
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.is_open())
         return base::os_error();
     // Connections this server closed linger in TIME_WAIT on the port; without this a restart would
     // fail for a minute. A port another listener holds still fails to bind.
     int on = 1;
-    if (setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+    if (setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
         return base::os_error();
     sockaddr_in address = loopback_address(port);
-    if (bind(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (errno == EADDRINUSE)
             return base::Error{"Port " + std::to_string(port) + " is already in use"};
         return base::os_error();
     }
-    if (listen(socket.fd(), SOMAXCONN) != 0)
+    if (listen(socket.get(), SOMAXCONN) != 0)
         return base::os_error();
     socklen_t length = sizeof address;
-    if (getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return base::os_error();
     return Listener{std::move(socket), ntohs(address.sin_port)};
 }
 
 void wake_listener(std::uint16_t port) {
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.is_open())
         return;
     sockaddr_in address = loopback_address(port);
-    (void)connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    (void)connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
 }
 
 bool set_timeouts(int fd, const ServerLimits& limits) {

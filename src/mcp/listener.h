@@ -4,15 +4,15 @@
 // socket options.
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 #include "mcp/server_limits.h"
-#include "mcp/socket.h"
 
 #include <cstdint>
 
 namespace quillory_lib::mcp {
 
 struct Listener {
-    Socket socket;
+    base::UniqueFd socket;
     std::uint16_t port; // the bound port; the system's choice when 0 was asked for
 };
 

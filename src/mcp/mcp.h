@@ -66,8 +66,8 @@ class Mcp {
 
   private:
     void accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag);
-    void admit(Socket connection, std::uint16_t port);
-    void serve_connection(Socket connection, std::uint16_t port);
+    void admit(base::UniqueFd connection, std::uint16_t port);
+    void serve_connection(base::UniqueFd connection, std::uint16_t port);
 
     platform::Platform& m_platform;
     const McpOptions m_options;

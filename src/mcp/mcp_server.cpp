@@ -3,6 +3,7 @@
 #include "mcp/http_exchange.h"
 #include "mcp/mcp.h"
 #include "mcp/session.h"
+#include "mcp/socket_stream.h"
 
 #include <sys/socket.h>
 
@@ -13,7 +14,7 @@ namespace quillory_lib::mcp {
 
 void Mcp::accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag) {
     for (;;) {
-        Socket connection(accept4(listener.socket.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+        base::UniqueFd connection(accept4(listener.socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (stop_flag->load())
             return; // the listener closes with this frame
         if (!connection.is_open())
@@ -26,7 +27,7 @@ void Mcp::accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop
     }
 }
 
-void Mcp::admit(Socket connection, std::uint16_t port) {
+void Mcp::admit(base::UniqueFd connection, std::uint16_t port) {
     m_threads->add();
     try {
         std::thread([this, connection = std::move(connection), port, threads = m_threads]() mutable {
@@ -40,8 +41,8 @@ void Mcp::admit(Socket connection, std::uint16_t port) {
     }
 }
 
-void Mcp::serve_connection(Socket connection, std::uint16_t port) {
-    int fd = connection.fd();
+void Mcp::serve_connection(base::UniqueFd connection, std::uint16_t port) {
+    int fd = connection.get();
     bool admitted;
     {
         std::lock_guard lock(m_mutex);
@@ -61,7 +62,7 @@ void Mcp::serve_connection(Socket connection, std::uint16_t port) {
         std::lock_guard lock(m_mutex);
         m_open_connections.erase(fd);
     }
-    connection.close();
+    connection.reset();
     m_active_connections.fetch_sub(1);
 }
 

@@ -1,5 +1,6 @@
 #include "mcp/request_body.h"
 
+#include "base/utf8.h"
 #include "mcp/text_rules.h"
 
 #include <string>
@@ -43,7 +44,7 @@ std::optional<std::size_t> chunk_size_line_length(std::string_view bytes, std::s
 }
 
 std::optional<std::uint64_t> parse_chunk_size(std::string_view line) {
-    if (!is_valid_utf8(line))
+    if (!base::is_valid_utf8(line))
         return std::nullopt;
     return parse_unsigned(trim(line.substr(0, line.find(';'))), 16);
 }

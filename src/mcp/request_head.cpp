@@ -1,5 +1,6 @@
 #include "mcp/request_head.h"
 
+#include "base/utf8.h"
 #include "mcp/text_rules.h"
 
 namespace quillory_lib::mcp {
@@ -12,7 +13,7 @@ HeadScan scan_request_head(std::string_view bytes, std::size_t checked, bool at_
             return {ScanStatus::NeedMore, 0, start};
         std::size_t end = feed == std::string_view::npos ? bytes.size() : feed + 1;
         std::string_view line = bytes.substr(start, end - start);
-        if (line.empty() || !is_valid_utf8(line))
+        if (line.empty() || !base::is_valid_utf8(line))
             return {ScanStatus::Invalid};
         if (trim_end(line).empty())
             return start == 0 ? HeadScan{ScanStatus::Invalid} : HeadScan{ScanStatus::Done, end};

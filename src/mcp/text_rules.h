@@ -1,12 +1,10 @@
 #pragma once
 
-// Small text rules of the HTTP server: UTF-8 validity, Unicode white space trimming, ASCII case.
+// Small text rules of the HTTP server: Unicode white space trimming, ASCII case.
 
 #include <string_view>
 
 namespace quillory_lib::mcp {
-
-bool is_valid_utf8(std::string_view text);
 
 // Without leading or trailing Unicode white space; text must be valid UTF-8.
 std::string_view trim_end(std::string_view text);

@@ -1,6 +1,7 @@
 #include "saves/durable_file.h"
 
 #include "base/os_error.h"
+#include "base/write_all.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,36 +11,21 @@
 
 namespace quillory_lib::saves {
 
-base::Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return base::os_error();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 void sync_folder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    base::UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.is_open())
+        ::fsync(fd.get());
 }
 
-base::Result<void> finish_replacement(int fd, const std::filesystem::path& temporary,
+base::Result<void> finish_replacement(base::UniqueFd file, const std::filesystem::path& temporary,
                                       const std::filesystem::path& target) {
-    if (::fsync(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::fsync(file.get()) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
         auto error = base::os_error();
-        ::close(fd);
+        file.reset();
         ::unlink(temporary.c_str());
         return error;
     }
-    ::close(fd);
+    file.reset();
     sync_folder(target.parent_path());
     return {};
 }
@@ -48,17 +34,15 @@ base::Result<void> replace_file(const std::filesystem::path& path, std::string_v
     // A unique temporary name, so two copies of the program never write into the same one. It is made
     // readable by its owner only, which suits the private files this is used for.
     std::string temporary = path.native() + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    base::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.is_open())
         return base::os_error();
-    auto fail = [&](base::Error error) -> base::Result<void> {
-        ::close(fd);
+    if (auto written = base::write_all(file.get(), content); !written) {
+        file.reset();
         ::unlink(temporary.c_str());
-        return error;
-    };
-    if (auto written = write_all(fd, content); !written)
-        return fail(written.error());
-    return finish_replacement(fd, temporary, path);
+        return written.error();
+    }
+    return finish_replacement(std::move(file), temporary, path);
 }
 
 } // namespace quillory_lib::saves

@@ -7,21 +7,19 @@
 // folder cannot be flushed, that the rename outlives a power loss (the old content then comes back).
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 #include <filesystem>
 #include <string_view>
 
 namespace quillory_lib::saves {
 
-// Writes all of the bytes at the file's current position, resuming after short writes.
-base::Result<void> write_all(int fd, std::string_view bytes);
-
 // Flushes the folder's entries to disk; best effort, since a failure here cannot be undone.
 void sync_folder(const std::filesystem::path& folder);
 
 // Flushes the fully written temporary file to disk, renames it over the target and closes it, then
 // flushes the folder. On failure the temporary file is closed and removed.
-base::Result<void> finish_replacement(int fd, const std::filesystem::path& temporary,
+base::Result<void> finish_replacement(base::UniqueFd file, const std::filesystem::path& temporary,
                                       const std::filesystem::path& target);
 
 // The whole new content of the file, replaced as above. The temporary file is removed on failure.

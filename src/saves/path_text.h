@@ -5,12 +5,8 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace quillory_lib::saves {
-
-// The bytes as UTF-8 text, each maximal ill-formed subsequence replaced by one U+FFFD.
-std::string lossy_text(std::string_view bytes);
 
 // The path's last component as text; empty when it has none (a root, or one that ends in "..").
 std::string file_name_text(const std::filesystem::path& path);

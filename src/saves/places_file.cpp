@@ -1,7 +1,7 @@
 #include "saves/places_file.h"
 
 #include "base/json_writer.h"
-#include "saves/path_text.h"
+#include "base/utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +21,8 @@ std::uint64_t unsigned_member(const nlohmann::json& object, const char* name) {
 std::string places_json(const SavePlaces& places) {
     auto object = nlohmann::json::object();
     for (const auto& [id, place] : places)
-        object[id] = {{"at", place.at}, {"path", lossy_text(place.path.native())}, {"wrote", place.wrote}};
+        object[id] = {
+            {"at", place.at}, {"path", base::utf8_lossy(place.path.native())}, {"wrote", place.wrote}};
     return base::write_json(object);
 }
 

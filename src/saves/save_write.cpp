@@ -1,6 +1,7 @@
 #include "saves/save_write.h"
 
 #include "base/os_error.h"
+#include "base/write_all.h"
 #include "saves/chunk_decoding.h"
 #include "saves/durable_file.h"
 #include "saves/path_text.h"
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillory_lib::saves {
 
@@ -28,19 +30,19 @@ base::Result<void> write_temporary(const std::filesystem::path& target,
                                    const std::vector<std::string>& parts, const SaveChunk& chunk,
                                    std::uint64_t max_size) {
     int flags = O_WRONLY | O_CLOEXEC | (chunk.first ? O_CREAT | O_TRUNC : O_APPEND);
-    int fd = ::open(temporary.c_str(), flags, 0666);
-    if (fd < 0) {
+    base::UniqueFd file(::open(temporary.c_str(), flags, 0666));
+    if (!file.is_open()) {
         auto error = base::os_error();
         ::unlink(temporary.c_str());
         return error;
     }
     auto fail = [&](base::Error error) -> base::Result<void> {
-        ::close(fd);
+        file.reset();
         ::unlink(temporary.c_str());
         return error;
     };
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
+    if (::fstat(file.get(), &status) != 0)
         return fail(base::os_error());
     std::uint64_t size = 0;
     for (const auto& part : parts)
@@ -48,14 +50,12 @@ base::Result<void> write_temporary(const std::filesystem::path& target,
     if (static_cast<std::uint64_t>(status.st_size) + size > max_size)
         return fail(base::Error{"the file is too large"});
     for (const auto& part : parts) {
-        if (auto written = write_all(fd, part); !written)
+        if (auto written = base::write_all(file.get(), part); !written)
             return fail(written.error());
     }
-    if (!chunk.last) {
-        ::close(fd);
+    if (!chunk.last)
         return {};
-    }
-    return finish_replacement(fd, temporary, target);
+    return finish_replacement(std::move(file), temporary, target);
 }
 
 } // namespace

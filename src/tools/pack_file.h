@@ -4,10 +4,12 @@
 // the piece that curl fetched, read whole. Errors carry the system's own text.
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillory_lib::tools {
 
@@ -16,20 +18,14 @@ class PackFile {
     // Creates the file empty, truncating one that exists.
     static base::Result<PackFile> create(const std::filesystem::path& path);
 
-    PackFile(PackFile&& other) noexcept;
-    PackFile& operator=(PackFile&&) = delete;
-    PackFile(const PackFile&) = delete;
-    PackFile& operator=(const PackFile&) = delete;
-    ~PackFile();
-
     base::Result<void> append(std::string_view bytes);
     // Flushes everything appended to the disk.
     base::Result<void> sync();
 
   private:
-    explicit PackFile(int fd) : m_fd(fd) {}
+    explicit PackFile(base::UniqueFd fd) : m_fd(std::move(fd)) {}
 
-    int m_fd = -1;
+    base::UniqueFd m_fd;
 };
 
 base::Result<std::string> read_whole_file(const std::filesystem::path& path);

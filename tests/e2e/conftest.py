@@ -16,6 +16,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[1] / "scripts"))
 from page_server import PageServer  # noqa: E402
 
+PAGES = HERE / "pages"
+WEB = HERE.parents[1] / "web"
 BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
 PROGRAM = BUILD / "quillory"
 PORT = int((BUILD / "port").read_text())
@@ -60,10 +62,11 @@ def window_geometry(window):
 class Program:
     """One run of the program with its own home folder."""
 
-    def __init__(self, home, recorder):
+    def __init__(self, home, recorder, more_env=None):
         env = dict(os.environ)
         env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}")
+        env.update(more_env or {})
         self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def window(self, timeout=15):
@@ -96,8 +99,8 @@ class Program:
 
 @pytest.fixture(scope="session")
 def page_server():
-    server = PageServer(HERE / "pages", PORT)
-    server.mount("console", HERE.parents[1] / "web")
+    server = PageServer(PAGES, PORT)
+    server.mount("console", WEB)
     server.mount("download/tools", TOOL_PACK / "download" / "tools")
     other_port = server.add_port()
     server.substitutions.update(
@@ -114,6 +117,7 @@ def page_server():
 def server(page_server):
     page_server.clear_reports()
     page_server.routes.clear()
+    page_server.root = PAGES.resolve()
     page_server.root_page = "index.html"
     page_server.root_delay = 0.0
     yield page_server
@@ -129,6 +133,24 @@ class Gate:
 
     def open(self):
         self._open.set()
+
+
+@pytest.fixture
+def console(server):
+    """Makes the companion console (web/) the front end. Test scripts from pages/ named in the call
+    are added to its page after its own scripts."""
+
+    def serve(*scripts):
+        server.root = WEB.resolve()
+        tags = "".join(f'<script type="module" src="/e2e/{name}"></script>\n' for name in scripts)
+        page = (WEB / "index.html").read_text().replace("</head>", tags + "</head>").encode()
+        server.routes["/"] = lambda handler, query: handler.send_body(200, "text/html; charset=utf-8", page)
+        for name in scripts:
+            script = (PAGES / name).read_bytes()
+            server.routes[f"/e2e/{name}"] = lambda handler, query, script=script: handler.send_body(
+                200, "text/javascript; charset=utf-8", script)
+
+    return serve
 
 
 @pytest.fixture
@@ -159,8 +181,8 @@ def browser_addresses(recorder):
 def launch(home, recorder):
     programs = []
 
-    def start(home_folder=None):
-        program = Program(home_folder or home, recorder)
+    def start(home_folder=None, env=None):
+        program = Program(home_folder or home, recorder, env)
         programs.append(program)
         return program
 

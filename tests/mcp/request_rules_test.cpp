@@ -1,5 +1,6 @@
 // The pure request rules: finding the head, header lookup, the loopback checks and body framing.
 
+#include "base/utf8.h"
 #include "mcp/loopback.h"
 #include "mcp/request_body.h"
 #include "mcp/request_head.h"
@@ -169,11 +170,11 @@ TEST(TextRules, TrimsUnicodeWhiteSpaceAndChecksUtf8) {
     EXPECT_EQ(trim_end("abc\xc2\xa0"), "abc");           // no-break space
     EXPECT_EQ(trim("\xe3\x80\x80 x \xe2\x80\xa8"), "x"); // ideographic space, line separator
     EXPECT_EQ(trim_end("caf\xc3\xa9"), "caf\xc3\xa9");
-    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));         // overlong
-    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));     // surrogate
-    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80")); // above U+10FFFF
-    EXPECT_FALSE(is_valid_utf8("\xe2\x82"));         // cut short
-    EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x98\x80"));
+    EXPECT_FALSE(base::is_valid_utf8("\xc0\xaf"));         // overlong
+    EXPECT_FALSE(base::is_valid_utf8("\xed\xa0\x80"));     // surrogate
+    EXPECT_FALSE(base::is_valid_utf8("\xf4\x90\x80\x80")); // above U+10FFFF
+    EXPECT_FALSE(base::is_valid_utf8("\xe2\x82"));         // cut short
+    EXPECT_TRUE(base::is_valid_utf8("\xf0\x9f\x98\x80"));
 }
 
 } // namespace

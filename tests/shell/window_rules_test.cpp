@@ -15,6 +15,9 @@ TEST(NavigationRule, OnlyTheFigmaSignInAddressGoesToTheBrowser) {
         {"https://www.figma.com/oauth?client_id=1&state=x", NavigationDecision::HandOffToBrowser},
         {"https://www.figma.com/oauth#top", NavigationDecision::HandOffToBrowser},
         {"https://user@www.figma.com:8443/oauth?x", NavigationDecision::HandOffToBrowser},
+        {"https://u:p@www.figma.com:99/oauth#y?z", NavigationDecision::HandOffToBrowser},
+        // Parsing puts the scheme and the host in lower case.
+        {"HTTPS://WWW.Figma.COM/oauth", NavigationDecision::HandOffToBrowser},
         {"https://www.figma.com/oauth/", NavigationDecision::Allow},
         {"https://www.figma.com/oauth/more", NavigationDecision::Allow},
         {"https://www.figma.com/oauthx", NavigationDecision::Allow},
@@ -23,8 +26,13 @@ TEST(NavigationRule, OnlyTheFigmaSignInAddressGoesToTheBrowser) {
         {"https://figma.com/oauth", NavigationDecision::Allow},
         {"https://www.figma.com.evil.example/oauth", NavigationDecision::Allow},
         {"https://evil.example/oauth?https://www.figma.com/oauth", NavigationDecision::Allow},
+        {"https://www.figma.com/OAUTH", NavigationDecision::Allow},
+        {"https://[::1]:8080/oauth", NavigationDecision::Allow},
         {"about:blank", NavigationDecision::Allow},
+        {"blob:https://www.figma.com/oauth", NavigationDecision::Allow},
         {"data:text/html,https://www.figma.com/oauth", NavigationDecision::Allow},
+        {"no scheme here", NavigationDecision::Allow},
+        {":empty", NavigationDecision::Allow},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decide_navigation(c.url, "www.figma.com"), c.expected) << c.url;
@@ -42,10 +50,14 @@ TEST(DownloadRule, NamesTheFileFromTheProposalTheAddressOrTheFallback) {
         {std::nullopt, "https://app.example/files/my%20clip%2Bfinal.mp4?download=1#x",
          "my%20clip%2Bfinal.mp4"},
         {"", "https://app.example/a/b.txt", "b.txt"},
+        {std::nullopt, "https://u:p@app.example:99/x#y/z?q", "x"},
+        {std::nullopt, "http://[::1]:8080/files/clip.mp4", "clip.mp4"},
         {std::nullopt, "blob:https://app.example/2f0c5d7e-1111-2222-3333-444455556666", "Quillory export"},
         {std::nullopt, "data:text/plain;base64,aGVsbG8=", "Quillory export"},
         {std::nullopt, "https://app.example/files/", "Quillory export"},
         {std::nullopt, "https://app.example", "Quillory export"},
+        {std::nullopt, "about:blank", "Quillory export"},
+        {std::nullopt, "not an address", "Quillory export"},
         // Names that would lead out of the Downloads folder count as no name.
         {"..", "https://app.example/files/..", "Quillory export"},
         {"/tmp/dir/", "https://app.example/files/.", "Quillory export"},

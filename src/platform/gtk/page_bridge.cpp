@@ -1,7 +1,7 @@
 #include "platform/gtk/page_bridge.h"
 
 #include "base/json_writer.h"
-#include "base/url_parts.h"
+#include "base/url.h"
 
 namespace quillory_lib::platform {
 
@@ -74,6 +74,12 @@ void add_script(WebKitUserContentManager* manager, const char* source, const cha
     webkit_user_script_unref(script);
 }
 
+// The same scheme and authority (user info, host and port).
+bool same_authority(const base::Url& a, const base::Url& b) {
+    return a.scheme == b.scheme && a.username == b.username && a.password == b.password && a.host == b.host &&
+           a.port == b.port;
+}
+
 } // namespace
 
 void install_page_bridge(WebKitUserContentManager* manager) {
@@ -114,9 +120,9 @@ std::string bridge_reply_text(const Answer& answer) {
 }
 
 std::string calling_page_url(std::string_view view_url, std::string_view document_url) {
-    auto view = base::split_url(view_url);
-    auto document = base::split_url(document_url);
-    if (!view || !document || view->origin != document->origin)
+    auto view = base::parse_url(view_url);
+    auto document = base::parse_url(document_url);
+    if (!view || !document || !same_authority(*view, *document))
         return {};
     return std::string(view_url);
 }

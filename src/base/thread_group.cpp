@@ -1,6 +1,6 @@
-#include "clip/thread_group.h"
+#include "base/thread_group.h"
 
-namespace quillory_lib::clip {
+namespace quillory_lib::base {
 
 ThreadGroup::~ThreadGroup() {
     for (auto& member : m_members)
@@ -18,4 +18,4 @@ void ThreadGroup::join_finished() {
     }
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory_lib::base

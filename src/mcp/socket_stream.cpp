@@ -1,15 +1,9 @@
-#include "mcp/socket.h"
+#include "mcp/socket_stream.h"
 
 #include <cerrno>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace quillory_lib::mcp {
-
-void Socket::close() {
-    if (m_fd >= 0)
-        ::close(std::exchange(m_fd, -1));
-}
 
 long SocketStream::read(char* data, std::size_t size) {
     for (;;) {

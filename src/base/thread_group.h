@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace quillory_lib::clip {
+namespace quillory_lib::base {
 
 class ThreadGroup {
   public:
@@ -43,4 +43,4 @@ class ThreadGroup {
     std::list<Member> m_members;
 };
 
-} // namespace quillory_lib::clip
+} // namespace quillory_lib::base

@@ -1,0 +1,201 @@
+"""Clipping in the real window: the console's Clipping panel drives the real engine (with the stand-in
+whisper-cli) from a video chosen in the real open dialog or uploaded by the page, and closing the window
+mid-job ends every engine and the tool kit download cleanly."""
+
+import hashlib
+import json
+import os
+import pathlib
+import sys
+import time
+
+import pytest
+
+from conftest import HERE, PORT, xdotool
+from page_server import PageServer
+
+sys.path.insert(0, str(HERE.parent / "engine"))
+from helpers import SAID, STANDIN, ffprobe, talk  # noqa: E402
+
+WEB = HERE.parents[1] / "web"
+JOURNEY = HERE / "pages" / "clip_journey.js"
+CHUNK = 3 * 1024 * 1024
+
+
+@pytest.fixture(scope="module")
+def media(tmp_path_factory):
+    """Two talks of espeak-ng speech over a test picture, each with the words whisper-cli would find in
+    it: a short one, and a longer one whose clip takes a while to export."""
+    found = {}
+    for name, said, seconds in (("talk", SAID[:4], 14), ("long", SAID, 30)):
+        folder = tmp_path_factory.mktemp(name)
+        path, words = talk(str(folder), said, seconds, size="1280x720", name=f"{name}.mp4")
+        words_file = folder / "words.json"
+        words_file.write_text(json.dumps({"words": words, "language": "en"}))
+        found[f"{name}.mp4"] = pathlib.Path(path)
+        found[f"{name} words"] = words_file
+    return found
+
+
+@pytest.fixture
+def console(media):
+    """The console on the program's front-end origin, with the journey script added to its page."""
+    server = PageServer(WEB, PORT)
+    page = (WEB / "index.html").read_text()
+
+    def serve(journey):
+        injected = (f'<script>window.clipJourney = "{journey}";</script>\n'
+                    '  <script type="module" src="/clip_journey.js"></script>\n</head>')
+        server.routes["/"] = lambda handler, query: handler.send_body(
+            200, "text/html; charset=utf-8", page.replace("</head>", injected).encode())
+
+    def file_route(path, kind):
+        return lambda handler, query: handler.send_body(200, kind, path.read_bytes())
+
+    server.routes["/clip_journey.js"] = file_route(JOURNEY, "text/javascript; charset=utf-8")
+    for name in ("talk.mp4", "long.mp4"):
+        server.routes[f"/{name}"] = file_route(media[name], "video/mp4")
+    server.serve = serve
+    yield server
+    server.close()
+
+
+@pytest.fixture
+def start(launch, home, recorder, media):
+    """Starts the program with whisper-cli on its search path and a speech model in the kit's own
+    "kit" folder, where the engine looks when no tool kit is installed."""
+    speech = home / "data" / "dev.quillory.desktop" / "clipping" / "kit" / "speech"
+    speech.mkdir(parents=True)
+    (speech / "ggml-base.bin").write_bytes(b"\0" * 1024)
+    (recorder.parent / "whisper-cli").symlink_to(pathlib.Path(STANDIN) / "whisper-cli")
+    return lambda video="talk": launch(env={"QUILLORY_TEST_WORDS": str(media[f"{video} words"])})
+
+
+def step(server, name, timeout=120):
+    report = server.wait_report(lambda r: r.get("step") in (name, "failed"), timeout=timeout)
+    assert report["step"] == name, report
+    return report
+
+
+def answer_open_dialog(path):
+    """Types the path into the open dialog, as a user would."""
+    xdotool("search", "--sync", "--onlyvisible", "--name", "^Open$", "windowactivate", "--sync")
+    xdotool("key", "ctrl+l")
+    xdotool("type", "--delay", "5", str(path))
+    time.sleep(0.5)
+    xdotool("key", "Return")
+
+
+def test_a_chosen_video_becomes_a_saved_clip_and_an_uploaded_one_is_prepared(console, start, home, media):
+    console.serve("whole")
+    program = start()
+    program.window()
+    check = step(console, "check", timeout=30)
+    assert [m["t"] for m in check["messages"]] == ["check"] and check["messages"][0]["missing"] == []
+
+    answer_open_dialog(media["talk.mp4"])
+    pick = step(console, "pick")
+    assert len(pick["answer"]["id"]) == 32
+
+    prepared = step(console, "prepare")
+    assert prepared["kinds"][0] == "step" and prepared["kinds"][-1] == "moments"
+    assert prepared["pct"] and prepared["pct"][-1] == 100  # whisper-cli's progress reached the page
+    assert prepared["moments"] and prepared["shown"] == len(prepared["moments"])
+
+    finished = step(console, "finish")
+    assert finished["kinds"] == ["step", "clip", "done"] and finished["shown"] == 1
+
+    shown = step(console, "media")
+    size = shown["file"]["size"]
+    assert size > CHUNK and shown["size"] == size and shown["chunks"] == -(-size // CHUNK)
+    assert shown["sha256"] == hashlib.sha256(pathlib.Path(shown["file"]["path"]).read_bytes()).hexdigest()
+    assert shown["duration"] == pytest.approx(shown["file"]["dur"], abs=0.2)
+
+    exported = step(console, "export")
+    [saved] = exported["saved"]
+    assert exported["kinds"][-1] == "done" and "error" not in exported["kinds"]
+    clips = home / "Movies" / "Quillory Clips"
+    assert pathlib.Path(saved["path"]).parent.parent == clips and saved["file"] == ""
+    facts = ffprobe(saved["path"])
+    picture = [s for s in facts["streams"] if s["codec_type"] == "video"][0]
+    assert (picture["width"], picture["height"]) == (1080, 1920)
+    assert any(s["codec_type"] == "audio" for s in facts["streams"])
+    moment = prepared["moments"][0]
+    assert float(facts["format"]["duration"]) == pytest.approx(moment["end"] - moment["start"], abs=0.3)
+
+    job = step(console, "upload")["job"]
+    upload = home / "Library" / "Caches" / "Quillory" / "clipping" / job / "upload.mp4"
+    assert upload.read_bytes() == media["talk.mp4"].read_bytes()
+    again = step(console, "prepare-sent")
+    assert again["kinds"][-1] == "moments" and again["moments"] == prepared["moments"]
+    # Every engine line also went to the console's log: at least one entry per message seen.
+    assert step(console, "log")["lines"] >= len(prepared["kinds"]) + len(again["kinds"])
+    assert program.close() == 0
+
+
+def test_stopping_a_prepare_ends_it_with_done_and_no_error(console, start):
+    console.serve("stop")
+    program = start()
+    program.window()
+    kinds = step(console, "stopped")["kinds"]
+    assert kinds and "error" not in kinds and "moments" not in kinds
+    assert program.close() == 0
+
+
+def engine_processes(home):
+    """Process id and group of every running engine started for this home folder."""
+    kit = str(home / "data" / "dev.quillory.desktop" / "clipping" / "engine.py")
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            words = (entry / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if kit.encode() in words:
+            found.append((int(entry.name), os.getpgid(int(entry.name))))
+    return found
+
+
+def group_alive(group):
+    try:
+        os.killpg(group, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def trickle(handler, query):
+    """A tool pack piece that arrives a few bytes at a time, so the download is still running."""
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Content-Length", str(1 << 20))
+    handler.end_headers()
+    try:
+        for _ in range(600):
+            handler.wfile.write(b"\0" * 64)
+            handler.wfile.flush()
+            time.sleep(0.1)
+    except OSError:
+        pass
+
+
+def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, start, home):
+    for piece in range(12):
+        console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
+    console.serve("close")
+    program = start("long")
+    program.window()
+    step(console, "downloading", timeout=30)
+    step(console, "running")
+    [(engine, group)] = engine_processes(home)
+    assert engine == group  # the engine leads its own group, which holds ffmpeg now
+    tools = home / "data" / "dev.quillory.desktop" / "tools"
+    assert (tools / "downloading").is_dir()
+
+    assert program.close() == 0
+    deadline = time.monotonic() + 5
+    while group_alive(group) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert not group_alive(group)
+    assert not (tools / "downloading").exists()
+    assert not any(r.get("step") == "ended" for r in console.reports())
