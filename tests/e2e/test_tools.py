@@ -1,7 +1,7 @@
 """The tool kit in the real window: a whole download of the demonstration pack from the front-end
 origin, with its progress reaching the page, then the kit removed."""
 
-from conftest import TOOL_PACK_SIZE, Gate
+from conftest import TOOL_PACK_SIZE, Gate, xdotool
 
 
 def test_the_demonstration_pack_downloads_with_progress_installs_and_is_removed(server, launch, home):
@@ -34,4 +34,35 @@ def test_the_demonstration_pack_downloads_with_progress_installs_and_is_removed(
     removed = server.wait_report(lambda r: "removed" in r)["removed"]
     assert removed == {"answer": {**status, "busy": False, "have": False}}
     assert not kit.exists()
+    assert program.close() == 0
+
+
+def test_the_console_panel_shows_the_download_on_its_progress_bar(server, console, launch, home):
+    console("tools_console_driver.js")
+    program = launch()
+    window = program.window()
+
+    def shown(condition):
+        return server.wait_report(lambda r: "toolKit" in r and condition(r["toolKit"]), timeout=30)["toolKit"]
+
+    def press(name):
+        # Where the button is now: an earlier line of text may have moved it.
+        latest = [r["toolKit"] for r in server.reports() if "toolKit" in r][-1]
+        spot = latest["buttons"][name]
+        xdotool("mousemove", "--window", window, str(spot["x"]), str(spot["y"]), "click", "1")
+
+    shown(lambda view: view["state"].startswith("Kit not installed"))
+    xdotool("windowactivate", "--sync", window)
+    press("tools-get")
+    # The bar moves as the pieces come in and ends full, and the end report is shown.
+    partway = shown(lambda view: 0 < view["bar"]["value"] < TOOL_PACK_SIZE)
+    assert partway["bar"]["max"] == TOOL_PACK_SIZE
+    full = shown(lambda view: "download finished: kit installed" in view["log"])
+    assert full["bar"] == {"value": TOOL_PACK_SIZE, "max": TOOL_PACK_SIZE}
+    shown(lambda view: view["state"].startswith("Kit installed"))
+    assert (home / "data/dev.quillory.desktop/tools/clipping-2/bin/ffmpeg").is_file()
+
+    press("tools-remove")
+    shown(lambda view: view["state"].startswith("Kit not installed") and "download finished: kit installed" in view["log"])
+    assert not (home / "data/dev.quillory.desktop/tools/clipping-2").exists()
     assert program.close() == 0
