@@ -2,6 +2,8 @@
 // reports where its controls are on screen and what each tool call row says, so that the test can
 // click and type where a person would.
 const panel = document.getElementById('mcp-panel');
+// Start with the panel at the top of the window, as a person would scroll to it before using it.
+panel.scrollIntoView({ block: 'start' });
 
 function place(node) {
   const box = node.getBoundingClientRect();
@@ -47,7 +49,8 @@ function send() {
 
 // The whole page: a new line in another card moves the panel too.
 new MutationObserver(send).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-addEventListener('scroll', send);
+// Capturing, so a scroll of any inner element counts too, not only the window's.
+document.addEventListener('scroll', send, true);
 addEventListener('resize', send);
 panel.addEventListener('change', send);
 panel.addEventListener('input', send);
