@@ -2,8 +2,10 @@
 plays the browser that comes back to the listener with a ticket, which reaches the page, and the
 minimised window comes forward again."""
 
+import re
 import secrets
 import socket
+import time
 
 from conftest import browser_addresses, wait_until, window_ids, xdotool
 
@@ -48,3 +50,68 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     # The ticket is a credential: the program printed it nowhere.
     out, err = program.process.communicate()
     assert ticket.encode() not in out + err
+
+
+def sign_in_views(server):
+    return [report["signIn"] for report in server.reports() if "signIn" in report]
+
+
+def sign_in_view(server, condition=lambda view: True, timeout=15):
+    """The Sign-in panel as the page last reported it, once the condition holds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        views = sign_in_views(server)
+        if views and condition(views[-1]):
+            return views[-1]
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the panel never showed it; last: {views[-1] if views else None}")
+        time.sleep(0.05)
+
+
+def settled_view(server):
+    """The panel once no change has been reported for a moment: an older position lands the click elsewhere."""
+    while True:
+        count = len(server.reports())
+        time.sleep(0.3)
+        if len(server.reports()) == count:
+            return sign_in_view(server)
+
+
+def test_the_console_sign_in_panel_listens_when_pressed_and_shows_the_ticket_that_arrives(
+        server, launch, console):
+    console("login_console_driver.js")
+    program = launch()
+    window = program.window()
+    sign_in_view(server)
+    xdotool("windowactivate", "--sync", window)
+
+    for _ in range(20):
+        listen = settled_view(server)["listen"]
+        if listen["shown"]:
+            break
+        xdotool("mousemove", "--window", window, "8", "450", "click", "5" if listen["y"] > 0 else "4")
+    else:
+        raise AssertionError("could not scroll to the Listen button")
+    xdotool("mousemove", "--window", window, str(listen["x"]), str(listen["y"]), "click", "1")
+
+    shown = sign_in_view(server, lambda view: view["port"].startswith("Listening on 127.0.0.1:"))["port"]
+    found = re.fullmatch(r"Listening on 127\.0\.0\.1:(\d+) for 10 minutes\.", shown)
+    assert found, shown
+    port = int(found.group(1))
+
+    # The user goes to the browser; the program's window is out of sight.
+    xdotool("windowminimize", "--sync", window)
+    assert wait_until(lambda: window not in window_ids())
+
+    ticket = secrets.token_hex(32)
+    response = browser_request(port, f"/login?ticket={ticket}")
+    assert response.startswith("HTTP/1.1 200 OK\r\n")
+
+    view = sign_in_view(server, lambda view: view["log"])
+    assert view["log"] == [f"signed in: ticket {ticket[:6]}… (64 characters)"]
+    sign_in_view(server, lambda view: view["port"] == "Not listening (the listener closed).")
+    assert wait_until(lambda: window in window_ids())
+    assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
+    # The panel shows only the ticket's start.
+    assert all(ticket not in line for view in sign_in_views(server) for line in view["log"])
+    assert program.close() == 0
