@@ -138,15 +138,15 @@ class Gate:
 @pytest.fixture
 def console(server):
     """Makes the companion console (web/) the front end. Test scripts from pages/ named in the call
-    are added to its page after its own scripts."""
+    are added to its page after its own scripts; every script in pages/ can be imported from /e2e/."""
 
     def serve(*scripts):
         server.root = WEB.resolve()
         tags = "".join(f'<script type="module" src="/e2e/{name}"></script>\n' for name in scripts)
         page = (WEB / "index.html").read_text().replace("</head>", tags + "</head>").encode()
         server.routes["/"] = lambda handler, query: handler.send_body(200, "text/html; charset=utf-8", page)
-        for name in scripts:
-            script = (PAGES / name).read_bytes()
+        for path in PAGES.glob("*.js"):
+            name, script = path.name, path.read_bytes()
             server.routes[f"/e2e/{name}"] = lambda handler, query, script=script: handler.send_body(
                 200, "text/javascript; charset=utf-8", script)
 
