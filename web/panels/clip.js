@@ -106,8 +106,8 @@ export async function preview(clipId) {
 }
 
 // WebKitGTK's player now and then misreads a blob while it first loads it and gives up with "not
-// supported"; the same blob plays on a fresh load, so it gets a few.
-async function showInPlayer(blob, loads = 3) {
+// supported"; the same blob plays on a fresh load, so it gets a few, each after a short pause.
+async function showInPlayer(blob, loads = 6) {
   for (let load = 1; ; load++) {
     if (player.src) URL.revokeObjectURL(player.src);
     const ready = new Promise((resolve, reject) => {
@@ -120,6 +120,7 @@ async function showInPlayer(blob, loads = 3) {
       return await ready;
     } catch (error) {
       if (load === loads) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 300 * load));
     }
   }
 }
