@@ -2,6 +2,7 @@
 
 import urllib.parse
 
+from conftest import wait_until
 
 
 def serve_attachment(server, path, name, body):
@@ -55,6 +56,7 @@ def test_a_page_without_hooks_runs_on_without_errors_while_downloads_finish(serv
     open_downloads_page(server, "/files/one", "/files/two", hooks="none")
     program = launch()
     result = server.wait_report(lambda r: "errors" in r)
-    assert sorted(p.name for p in (home / "Downloads").iterdir()) == ["one.txt", "two.txt"]
+    # The page reports on its own clock; on a busy machine the second file may land just after.
+    assert wait_until(lambda: sorted(p.name for p in (home / "Downloads").iterdir()) == ["one.txt", "two.txt"])
     assert result == {"page": "downloads", "errors": [], "hooks": "undefined"}
     assert program.close() == 0
