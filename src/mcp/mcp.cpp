@@ -10,7 +10,7 @@
 namespace quillory_lib::mcp {
 
 Mcp::Mcp(platform::Platform& platform, McpOptions options)
-    : m_platform(platform), m_options(std::move(options)), m_threads(std::make_shared<ThreadGroup>()) {}
+    : m_platform(platform), m_options(std::move(options)), m_threads(std::make_shared<RunningThreads>()) {}
 
 Mcp::~Mcp() {
     // The program is ending: waiting calls get the closed-window answer and slow clients are cut off,

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "mcp/listener.h"
 #include "mcp/server_limits.h"
-#include "mcp/thread_group.h"
+#include "mcp/running_threads.h"
 #include "platform/platform.h"
 
 #include <nlohmann/json.hpp>
@@ -71,7 +71,7 @@ class Mcp {
 
     platform::Platform& m_platform;
     const McpOptions m_options;
-    std::shared_ptr<ThreadGroup> m_threads;
+    std::shared_ptr<RunningThreads> m_threads;
     std::atomic<std::size_t> m_active_connections{0};
 
     mutable std::mutex m_mutex;

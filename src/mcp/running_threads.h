@@ -9,7 +9,7 @@
 
 namespace quillory_lib::mcp {
 
-class ThreadGroup {
+class RunningThreads {
   public:
     void add() {
         std::lock_guard lock(m_mutex);
