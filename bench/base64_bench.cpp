@@ -43,7 +43,8 @@ void openssl_encode(benchmark::State& state) {
     std::string out(encoded().size() + 1, '\0');
     for (auto _ : state) {
         EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(chunk().data()), static_cast<int>(chunk().size()));
+                        reinterpret_cast<const unsigned char*>(chunk().data()),
+                        static_cast<int>(chunk().size()));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * chunk().size());
@@ -53,7 +54,8 @@ void openssl_decode(benchmark::State& state) {
     std::string out(chunk().size() + 3, '\0');
     for (auto _ : state) {
         EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(encoded().data()), static_cast<int>(encoded().size()));
+                        reinterpret_cast<const unsigned char*>(encoded().data()),
+                        static_cast<int>(encoded().size()));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * chunk().size());
@@ -73,8 +75,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("encode: ours / OpenSSL time ratio %.2f\n", m_times["ours_encode"] / m_times["openssl_encode"]);
-        std::printf("decode: ours / OpenSSL time ratio %.2f\n", m_times["ours_decode"] / m_times["openssl_decode"]);
+        std::printf("encode: ours / OpenSSL time ratio %.2f\n",
+                    m_times["ours_encode"] / m_times["openssl_encode"]);
+        std::printf("decode: ours / OpenSSL time ratio %.2f\n",
+                    m_times["ours_decode"] / m_times["openssl_decode"]);
     }
 
   private:

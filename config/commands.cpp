@@ -44,10 +44,13 @@ constexpr std::array table = {
 
 } // namespace
 
-std::span<const CommandSpec> commands() { return table; }
+std::span<const CommandSpec> commands() {
+    return table;
+}
 
 const CommandSpec* find_command(std::string_view name) {
-    auto found = std::find_if(table.begin(), table.end(), [&](const auto& command) { return command.name == name; });
+    auto found =
+        std::find_if(table.begin(), table.end(), [&](const auto& command) { return command.name == name; });
     return found == table.end() ? nullptr : &*found;
 }
 

@@ -1,7 +1,7 @@
 // Quillory: one window showing the web front end, and the native features it calls.
 
-#include "lib/app.h"
 #include "clip/install.h"
+#include "lib/app.h"
 #include "login/install.h"
 #include "mcp/install.h"
 #include "platform/gtk/gtk_platform.h"

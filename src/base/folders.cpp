@@ -38,7 +38,9 @@ std::optional<std::filesystem::path> download_dir_setting(const std::filesystem:
 
 } // namespace
 
-std::optional<std::filesystem::path> home_folder() { return absolute_from_env("HOME"); }
+std::optional<std::filesystem::path> home_folder() {
+    return absolute_from_env("HOME");
+}
 
 std::optional<std::filesystem::path> app_data_folder() {
     auto data = absolute_from_env("XDG_DATA_HOME");

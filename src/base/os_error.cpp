@@ -11,8 +11,12 @@ std::string os_error_text(int error_number) {
     return strerror_r(error_number, buffer, sizeof buffer);
 }
 
-Error os_error() { return os_error(errno); }
+Error os_error() {
+    return os_error(errno);
+}
 
-Error os_error(int error_number) { return Error{os_error_text(error_number)}; }
+Error os_error(int error_number) {
+    return Error{os_error_text(error_number)};
+}
 
 } // namespace quillory_lib::base

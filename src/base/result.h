@@ -22,9 +22,10 @@ template <typename T> class [[nodiscard]] Result {
     Result(T value) : m_value(std::in_place_index<0>, std::move(value)) {}
     // Anything T can be made from, so a body may answer a string or nullptr where T is a JSON value.
     template <typename U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Error> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
-    Result(U&& value) : m_value(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+        : m_value(std::in_place_index<0>, std::forward<U>(value)) {}
     Result(Error error) : m_value(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return m_value.index() == 0; }

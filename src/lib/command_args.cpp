@@ -41,9 +41,10 @@ std::optional<std::string> unsigned_mismatch(const nlohmann::json& value, std::u
                                              std::string_view expected) {
     if (!value.is_number_integer())
         return invalid_type(value, expected);
-    bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= maximum
-                                               : value.get<std::int64_t>() >= 0 &&
-                                                     static_cast<std::uint64_t>(value.get<std::int64_t>()) <= maximum;
+    bool in_range = value.is_number_unsigned()
+                        ? value.get<std::uint64_t>() <= maximum
+                        : value.get<std::int64_t>() >= 0 &&
+                              static_cast<std::uint64_t>(value.get<std::int64_t>()) <= maximum;
     if (!in_range)
         return "invalid value: " + describe(value) + ", expected " + std::string(expected);
     return std::nullopt;
@@ -56,7 +57,8 @@ std::optional<std::string> type_mismatch(const nlohmann::json& value, ArgType ty
     case ArgType::Text:
         return value.is_string() ? std::nullopt : std::optional(invalid_type(value, "a string"));
     case ArgType::OptionalText:
-        return value.is_string() || value.is_null() ? std::nullopt : std::optional(invalid_type(value, "a string"));
+        return value.is_string() || value.is_null() ? std::nullopt
+                                                    : std::optional(invalid_type(value, "a string"));
     case ArgType::Boolean:
         return value.is_boolean() ? std::nullopt : std::optional(invalid_type(value, "a boolean"));
     case ArgType::Unsigned64:
@@ -77,7 +79,8 @@ std::optional<std::string> type_mismatch(const nlohmann::json& value, ArgType ty
     return std::nullopt;
 }
 
-base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command, const nlohmann::json& args) {
+base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command,
+                                              const nlohmann::json& args) {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& arg : command.args) {
         std::string key(arg.key);
@@ -100,17 +103,29 @@ base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command
     return CommandArgs(std::move(values));
 }
 
-const nlohmann::json& CommandArgs::at(std::string_view key) const { return m_values.at(std::string(key)); }
+const nlohmann::json& CommandArgs::at(std::string_view key) const {
+    return m_values.at(std::string(key));
+}
 
-const std::string& CommandArgs::text(std::string_view key) const { return at(key).get_ref<const std::string&>(); }
+const std::string& CommandArgs::text(std::string_view key) const {
+    return at(key).get_ref<const std::string&>();
+}
 
-bool CommandArgs::boolean(std::string_view key) const { return at(key).get<bool>(); }
+bool CommandArgs::boolean(std::string_view key) const {
+    return at(key).get<bool>();
+}
 
-std::uint64_t CommandArgs::unsigned64(std::string_view key) const { return at(key).get<std::uint64_t>(); }
+std::uint64_t CommandArgs::unsigned64(std::string_view key) const {
+    return at(key).get<std::uint64_t>();
+}
 
-std::uint16_t CommandArgs::unsigned16(std::string_view key) const { return at(key).get<std::uint16_t>(); }
+std::uint16_t CommandArgs::unsigned16(std::string_view key) const {
+    return at(key).get<std::uint16_t>();
+}
 
-const nlohmann::json& CommandArgs::json_array(std::string_view key) const { return at(key); }
+const nlohmann::json& CommandArgs::json_array(std::string_view key) const {
+    return at(key);
+}
 
 std::vector<std::string> CommandArgs::text_list(std::string_view key) const {
     return at(key).get<std::vector<std::string>>();

@@ -50,7 +50,8 @@ void CommandRegistry::dispatch(platform::PageCall call) {
     }
     auto found = m_bodies.find(call.name);
     if (found == m_bodies.end()) {
-        call.respond(base::Error{"The " + call.name + " command is not available in this version of Quillory"});
+        call.respond(
+            base::Error{"The " + call.name + " command is not available in this version of Quillory"});
         return;
     }
     if (command->runs == config::Runs::MainThread) {

@@ -33,7 +33,8 @@ Delivery raise_page_callback(platform::Platform& platform, Hook hook, const nloh
     auto window = platform.find_window("main");
     if (!window)
         return Delivery::NoWindow;
-    return window->evaluate_script(callback_script(hook, argument)) ? Delivery::HandedOver : Delivery::Refused;
+    return window->evaluate_script(callback_script(hook, argument)) ? Delivery::HandedOver
+                                                                    : Delivery::Refused;
 }
 
 } // namespace quillory_lib

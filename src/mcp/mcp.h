@@ -8,8 +8,8 @@
 
 #include "base/result.h"
 #include "mcp/listener.h"
-#include "mcp/server_limits.h"
 #include "mcp/running_threads.h"
+#include "mcp/server_limits.h"
 #include "platform/platform.h"
 
 #include <nlohmann/json.hpp>

@@ -17,9 +17,8 @@ struct Probe {
 TEST(App, StatesAreFoundByTypeFromTheFirstCall) {
     test_support::RunningApp running;
     running.app().manage<Probe>().events.push_back("made");
-    running.app().registry().set_body("tool_do", [&](const CommandArgs&) -> Answer {
-        return running.app().state<Probe>().events.front();
-    });
+    running.app().registry().set_body(
+        "tool_do", [&](const CommandArgs&) -> Answer { return running.app().state<Probe>().events.front(); });
     running.start();
     EXPECT_EQ(*running.call("tool_do", {{"op", "state"}}), "made");
 }

@@ -12,10 +12,23 @@ TEST(Capability, GrantsExactlyTheFifteenCommandsAndTwoWindowOperations) {
     EXPECT_EQ(commands().size(), 15u);
     auto names = allowed_names();
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expected = {
-        "claude_add",   "clip_pick",  "clip_put",     "clip_read",  "clip_reveal", "clip_run",
-        "clip_stop",    "login_listen", "login_open", "mcp_reply",  "mcp_start",   "mcp_stop",
-        "plugin:window|start_dragging", "plugin:window|toggle_maximize", "save_pick", "save_write", "tool_do"};
+    const std::vector<std::string> expected = {"claude_add",
+                                               "clip_pick",
+                                               "clip_put",
+                                               "clip_read",
+                                               "clip_reveal",
+                                               "clip_run",
+                                               "clip_stop",
+                                               "login_listen",
+                                               "login_open",
+                                               "mcp_reply",
+                                               "mcp_start",
+                                               "mcp_stop",
+                                               "plugin:window|start_dragging",
+                                               "plugin:window|toggle_maximize",
+                                               "save_pick",
+                                               "save_write",
+                                               "tool_do"};
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(denied_names().empty());
 

@@ -20,24 +20,26 @@ class Registry : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const auto& command : config::commands()) {
-            running.app().registry().set_body(command.name, [this, command](const CommandArgs& args) -> Answer {
-                ++body_runs;
-                json seen = json::object();
-                for (const auto& arg : command.args) {
-                    if (arg.type == config::ArgType::OptionalText) {
-                        auto text = args.optional_text(arg.key);
-                        seen[std::string(arg.key)] = text ? json(*text) : json("absent");
-                    } else if (arg.type == config::ArgType::Text) {
-                        seen[std::string(arg.key)] = args.text(arg.key);
+            running.app().registry().set_body(
+                command.name, [this, command](const CommandArgs& args) -> Answer {
+                    ++body_runs;
+                    json seen = json::object();
+                    for (const auto& arg : command.args) {
+                        if (arg.type == config::ArgType::OptionalText) {
+                            auto text = args.optional_text(arg.key);
+                            seen[std::string(arg.key)] = text ? json(*text) : json("absent");
+                        } else if (arg.type == config::ArgType::Text) {
+                            seen[std::string(arg.key)] = args.text(arg.key);
+                        }
                     }
-                }
-                return seen;
-            });
+                    return seen;
+                });
         }
         running.start();
     }
 
-    Answer call_from(const std::string& label, const std::string& url, const std::string& name, json args = json::object()) {
+    Answer call_from(const std::string& label, const std::string& url, const std::string& name,
+                     json args = json::object()) {
         return running.platform().call(label, url, name, std::move(args)).get();
     }
 
@@ -45,7 +47,9 @@ class Registry : public ::testing::Test {
     test_support::RunningApp running;
 };
 
-std::string error_of(const Answer& answer) { return answer.ok() ? "(answered " + answer->dump() + ")" : answer.error().text; }
+std::string error_of(const Answer& answer) {
+    return answer.ok() ? "(answered " + answer->dump() + ")" : answer.error().text;
+}
 
 } // namespace
 
@@ -90,33 +94,48 @@ TEST_F(Registry, DecodingErrorsNameTheKeyAndTheMismatch) {
         std::string error;
     };
     const Case cases[] = {
-        {"clip_read", {{"job", "abcd"}, {"file", "a.mp4"}},
+        {"clip_read",
+         {{"job", "abcd"}, {"file", "a.mp4"}},
          "invalid args `offset` for command `clip_read`: command clip_read missing required key offset"},
-        {"clip_read", {{"job", nullptr}, {"file", 1}, {"offset", 0}},
+        {"clip_read",
+         {{"job", nullptr}, {"file", 1}, {"offset", 0}},
          "invalid args `job` for command `clip_read`: invalid type: null, expected a string"},
-        {"clip_read", {{"job", "abcd"}, {"file", 7}, {"offset", -1}},
+        {"clip_read",
+         {{"job", "abcd"}, {"file", 7}, {"offset", -1}},
          "invalid args `file` for command `clip_read`: invalid type: integer `7`, expected a string"},
-        {"clip_read", {{"job", "abcd"}, {"file", "a"}, {"offset", 1.5}},
+        {"clip_read",
+         {{"job", "abcd"}, {"file", "a"}, {"offset", 1.5}},
          "invalid args `offset` for command `clip_read`: invalid type: floating point `1.5`, expected u64"},
-        {"clip_read", {{"job", "abcd"}, {"file", "a"}, {"offset", -1}},
+        {"clip_read",
+         {{"job", "abcd"}, {"file", "a"}, {"offset", -1}},
          "invalid args `offset` for command `clip_read`: invalid value: integer `-1`, expected u64"},
-        {"clip_read", {{"job", "abcd"}, {"file", "a"}, {"offset", "0"}},
+        {"clip_read",
+         {{"job", "abcd"}, {"file", "a"}, {"offset", "0"}},
          "invalid args `offset` for command `clip_read`: invalid type: string \"0\", expected u64"},
-        {"mcp_start", {{"tools", json::array()}, {"port", 70000}},
+        {"mcp_start",
+         {{"tools", json::array()}, {"port", 70000}},
          "invalid args `port` for command `mcp_start`: invalid value: integer `70000`, expected u16"},
-        {"mcp_start", {{"tools", json::object()}, {"port", 1}},
+        {"mcp_start",
+         {{"tools", json::object()}, {"port", 1}},
          "invalid args `tools` for command `mcp_start`: invalid type: map, expected a sequence"},
-        {"mcp_reply", {{"id", 1}, {"text", "ok"}, {"is_error", false}},
+        {"mcp_reply",
+         {{"id", 1}, {"text", "ok"}, {"is_error", false}},
          "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"},
-        {"mcp_reply", {{"id", 1}, {"text", "ok"}, {"isError", "false"}},
-         "invalid args `isError` for command `mcp_reply`: invalid type: string \"false\", expected a boolean"},
-        {"clip_run", {{"run", "r"}, {"args", "check"}},
+        {"mcp_reply",
+         {{"id", 1}, {"text", "ok"}, {"isError", "false"}},
+         "invalid args `isError` for command `mcp_reply`: invalid type: string \"false\", expected a "
+         "boolean"},
+        {"clip_run",
+         {{"run", "r"}, {"args", "check"}},
          "invalid args `args` for command `clip_run`: invalid type: string \"check\", expected a sequence"},
-        {"clip_run", {{"run", "r"}, {"args", {"check", 1}}},
+        {"clip_run",
+         {{"run", "r"}, {"args", {"check", 1}}},
          "invalid args `args` for command `clip_run`: invalid type: integer `1`, expected a string"},
-        {"clip_run", {{"run", "r"}, {"args", {"check"}}, {"input", 3}},
+        {"clip_run",
+         {{"run", "r"}, {"args", {"check"}}, {"input", 3}},
          "invalid args `input` for command `clip_run`: invalid type: integer `3`, expected a string"},
-        {"save_write", {{"id", "x"}, {"data", ""}, {"first", true}, {"last", 1}},
+        {"save_write",
+         {{"id", "x"}, {"data", ""}, {"first", true}, {"last", 1}},
          "invalid args `last` for command `save_write`: invalid type: integer `1`, expected a boolean"},
         {"tool_do", json::array({"get"}),
          "invalid args `op` for command `tool_do`: command tool_do missing required key op"},
@@ -178,7 +197,8 @@ TEST(RegistryBodies, MainThreadBodiesRunInTheLoopAndTasksRunAtOnce) {
         both.arrive_and_wait();
         return args.text("job");
     });
-    running.app().registry().set_body("save_pick", [](const CommandArgs&) -> Answer { throw std::runtime_error("disk on fire"); });
+    running.app().registry().set_body(
+        "save_pick", [](const CommandArgs&) -> Answer { throw std::runtime_error("disk on fire"); });
     running.start();
 
     ASSERT_TRUE(running.call("clip_stop", {{"run", ""}}).ok());

@@ -12,9 +12,10 @@ TEST(MenuHandler, ReloadsOnlyForTheExactIdAndHandsEverythingElseToThePage) {
     platform.activate_menu_item("Reload");
     platform.activate_menu_item("say \"hi\" \\ now");
     ASSERT_TRUE(platform.wait_for_scripts("main", 3));
-    EXPECT_EQ(platform.scripts("main"),
-              (std::vector<std::string>{"location.reload()", "window.quilloryMenu&&window.quilloryMenu(\"Reload\")",
-                                        "window.quilloryMenu&&window.quilloryMenu(\"say \\\"hi\\\" \\\\ now\")"}));
+    EXPECT_EQ(
+        platform.scripts("main"),
+        (std::vector<std::string>{"location.reload()", "window.quilloryMenu&&window.quilloryMenu(\"Reload\")",
+                                  "window.quilloryMenu&&window.quilloryMenu(\"say \\\"hi\\\" \\\\ now\")"}));
 }
 
 TEST(MenuHandler, DoesNothingOnceTheMainWindowIsClosed) {

@@ -16,10 +16,12 @@ TEST(PageCallback, ScriptIsPrefixJsonAndParenthesisOnOneLine) {
         {Hook::Tool, "window.quilloryTool&&window.quilloryTool("},
     };
     for (const auto& [hook, prefix] : prefixes)
-        EXPECT_EQ(callback_script(hook, {{"run", "a"}, {"done", true}}), prefix + R"({"done":true,"run":"a"}))");
+        EXPECT_EQ(callback_script(hook, {{"run", "a"}, {"done", true}}),
+                  prefix + R"({"done":true,"run":"a"}))");
 
     EXPECT_EQ(callback_script(Hook::Toast, "Saved to Downloads: my \"clip\"\\\xc3\xa9.mp4\n\t"),
-              "window.quilloryToast&&window.quilloryToast(\"Saved to Downloads: my \\\"clip\\\"\\\\\xc3\xa9.mp4\\n\\t\")");
+              "window.quilloryToast&&window.quilloryToast(\"Saved to Downloads: my "
+              "\\\"clip\\\"\\\\\xc3\xa9.mp4\\n\\t\")");
 }
 
 TEST(PageCallback, ReachesTheMainWindowInTheOrderRaised) {

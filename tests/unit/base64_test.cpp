@@ -9,8 +9,14 @@ using quillory_lib::base::base64_encode;
 
 TEST(Base64, MatchesTheStandardVectors) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\xfd", "//79"},
         {std::string("\0\0", 2), "AAA="},
     };
     for (const auto& [bytes, text] : vectors) {
@@ -31,18 +37,17 @@ TEST(Base64, RoundTripsEveryByteAtEveryLength) {
 
 TEST(Base64, RefusesAnythingButStrictText) {
     const char* refused[] = {
-        "Zg",       // padding missing
-        "Zg=",      // padding short
-        "Zm9v\n",   // white space
-        "Zm 9v",    // white space inside
-        "Zh==",     // stray bits in the last character
-        "Zm9=",     // stray bits with one "="
-        "Zm-v",     // URL-safe alphabet
+        "Zg",     // padding missing
+        "Zg=",    // padding short
+        "Zm9v\n", // white space
+        "Zm 9v",  // white space inside
+        "Zh==",   // stray bits in the last character
+        "Zm9=",   // stray bits with one "="
+        "Zm-v",   // URL-safe alphabet
         "Zm_v",
         "Z===",     // too much padding
         "Zg==Zm9v", // padding in the middle
-        "====",
-        "Zm9v\xc3\xa9\xc3\xa9",
+        "====",     "Zm9v\xc3\xa9\xc3\xa9",
     };
     for (const char* text : refused)
         EXPECT_FALSE(base64_decode(text).has_value()) << text;

@@ -24,15 +24,18 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
 }
 
 TEST(JsonWriter, WritesCompactObjectsInByteOrderOfNames) {
-    nlohmann::json value = {{"run", "r1"}, {"line", "x"}, {"Zed", 1}, {"done", true}, {"\xc3\xa9", nullptr},
-                            {"list", {1, 2.5, "three"}}};
+    nlohmann::json value = {{"run", "r1"},  {"line", "x"},         {"Zed", 1},
+                            {"done", true}, {"\xc3\xa9", nullptr}, {"list", {1, 2.5, "three"}}};
     EXPECT_EQ(write_json(value), R"({"Zed":1,"done":true,"line":"x","list":[1,2.5,"three"],"run":"r1",")"
                                  "\xc3\xa9"
                                  R"(":null})");
 }
 
 TEST(JsonWriter, ReplacesInvalidUtf8InsteadOfFailing) {
-    EXPECT_EQ(write_json(std::string("a\xff" "b")), "\"a\xef\xbf\xbd" "b\"");
+    EXPECT_EQ(write_json(std::string("a\xff"
+                                     "b")),
+              "\"a\xef\xbf\xbd"
+              "b\"");
     EXPECT_EQ(write_json(std::string("\xc3")), "\"\xef\xbf\xbd\"");
     EXPECT_EQ(write_json(nlohmann::json{{"k", std::string("\xed\xa0\x80")}}).substr(0, 6), "{\"k\":\"");
 }

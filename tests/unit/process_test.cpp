@@ -24,11 +24,12 @@ std::string read_all(int fd) {
 } // namespace
 
 TEST(Process, PipesInputAndOutputAndDiscardsErrors) {
-    auto process = Process::start({"/bin/sh",
-                                   {"-c", "echo to-stderr >&2; tr a-z A-Z; echo \"$QUILLORY_KIT|$1\"", "sh", "it's $HOME"},
-                                   true,
-                                   true,
-                                   {{"QUILLORY_KIT", ""}}});
+    auto process = Process::start(
+        {"/bin/sh",
+         {"-c", "echo to-stderr >&2; tr a-z A-Z; echo \"$QUILLORY_KIT|$1\"", "sh", "it's $HOME"},
+         true,
+         true,
+         {{"QUILLORY_KIT", ""}}});
     ASSERT_TRUE(process.ok()) << process.error().text;
     ASSERT_TRUE(process->write_stdin("hello\n").ok());
     process->close_stdin();
@@ -40,8 +41,11 @@ TEST(Process, PipesInputAndOutputAndDiscardsErrors) {
 
 TEST(Process, PassesTheEnvironmentWithAdditions) {
     setenv("QUILLORY_TEST_INHERITED", "kept", 1);
-    auto process = Process::start(
-        {"/bin/sh", {"-c", "echo $QUILLORY_TEST_INHERITED $QUILLORY_TEST_ADDED"}, false, true, {{"QUILLORY_TEST_ADDED", "added"}}});
+    auto process = Process::start({"/bin/sh",
+                                   {"-c", "echo $QUILLORY_TEST_INHERITED $QUILLORY_TEST_ADDED"},
+                                   false,
+                                   true,
+                                   {{"QUILLORY_TEST_ADDED", "added"}}});
     ASSERT_TRUE(process.ok());
     EXPECT_EQ(read_all(process->stdout_fd()), "kept added\n");
     ASSERT_TRUE(process->wait().ok());
@@ -51,9 +55,11 @@ TEST(Process, AnswersTheSystemsTextWhenTheProgramCannotStart) {
     auto missing = Process::start({"/nonexistent/program", {}, false, false, {}});
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().text, "No such file or directory");
-    auto plain_file = std::filesystem::temp_directory_path() / ("quillory-not-a-program-" + std::to_string(::getpid()));
+    auto plain_file =
+        std::filesystem::temp_directory_path() / ("quillory-not-a-program-" + std::to_string(::getpid()));
     { std::ofstream(plain_file) << "just text\n"; }
-    std::filesystem::permissions(plain_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(plain_file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     auto not_executable = run_process({plain_file, {}, false, false, {}});
     std::filesystem::remove(plain_file);
     ASSERT_FALSE(not_executable.ok());

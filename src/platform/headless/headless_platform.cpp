@@ -6,7 +6,8 @@ namespace quillory_lib::platform {
 
 class HeadlessPlatform::HeadlessWindow final : public Window {
   public:
-    HeadlessWindow(HeadlessPlatform& platform, std::string label) : m_platform(platform), m_label(std::move(label)) {}
+    HeadlessWindow(HeadlessPlatform& platform, std::string label)
+        : m_platform(platform), m_label(std::move(label)) {}
 
     const std::string& label() const override { return m_label; }
 
@@ -15,16 +16,19 @@ class HeadlessPlatform::HeadlessWindow final : public Window {
         if (m_closed)
             return false;
         // The window may be gone by the time the loop gets here, so the task holds no pointer to it.
-        m_platform.m_queue.push_back([platform = &m_platform, label = m_label, script = std::move(script)]() mutable {
-            platform->record_script(label, std::move(script));
-        });
+        m_platform.m_queue.push_back(
+            [platform = &m_platform, label = m_label, script = std::move(script)]() mutable {
+                platform->record_script(label, std::move(script));
+            });
         m_platform.m_changed.notify_all();
         return true;
     }
 
     void unminimize_and_focus() override { m_platform.record_operation(m_label, &WindowOperations::focuses); }
     void start_dragging() override { m_platform.record_operation(m_label, &WindowOperations::drags); }
-    void toggle_maximize() override { m_platform.record_operation(m_label, &WindowOperations::maximize_toggles); }
+    void toggle_maximize() override {
+        m_platform.record_operation(m_label, &WindowOperations::maximize_toggles);
+    }
 
     // Guarded by the platform's mutex.
     bool m_closed = false;
@@ -37,7 +41,8 @@ class HeadlessPlatform::HeadlessWindow final : public Window {
 HeadlessPlatform::HeadlessPlatform() = default;
 HeadlessPlatform::~HeadlessPlatform() = default;
 
-base::Result<void> HeadlessPlatform::run(std::function<base::Result<void>()> setup, std::function<void()> on_exit) {
+base::Result<void> HeadlessPlatform::run(std::function<base::Result<void>()> setup,
+                                         std::function<void()> on_exit) {
     if (auto result = setup(); !result)
         return {};
     {
@@ -80,14 +85,16 @@ void HeadlessPlatform::post_to_main(std::function<void()> work) {
     m_changed.notify_all();
 }
 
-void HeadlessPlatform::set_call_handler(std::function<void(PageCall)> handler) { m_call_handler = std::move(handler); }
+void HeadlessPlatform::set_call_handler(std::function<void(PageCall)> handler) {
+    m_call_handler = std::move(handler);
+}
 
 void HeadlessPlatform::set_menu_handler(std::function<void(const std::string&)> handler) {
     m_menu_handler = std::move(handler);
 }
 
-std::optional<std::filesystem::path> HeadlessPlatform::wait_dialog_answer(
-    std::deque<std::optional<std::filesystem::path>>& queue) {
+std::optional<std::filesystem::path>
+HeadlessPlatform::wait_dialog_answer(std::deque<std::optional<std::filesystem::path>>& queue) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return !queue.empty(); });
     auto answer = std::move(queue.front());
@@ -124,7 +131,8 @@ std::future<Answer> HeadlessPlatform::call(std::string window_label, std::string
     auto future = promise->get_future();
     PageCall page_call{std::move(window_label), std::move(page_url), std::move(name), std::move(args),
                        [promise](Answer answer) { promise->set_value(std::move(answer)); }};
-    post_to_main([this, page_call = std::move(page_call)]() mutable { m_call_handler(std::move(page_call)); });
+    post_to_main(
+        [this, page_call = std::move(page_call)]() mutable { m_call_handler(std::move(page_call)); });
     return future;
 }
 

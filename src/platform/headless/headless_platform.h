@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
@@ -76,7 +76,8 @@ class HeadlessPlatform : public Platform {
 
     void record_script(const std::string& label, std::string script);
     void record_operation(const std::string& label, int WindowOperations::*counter);
-    std::optional<std::filesystem::path> wait_dialog_answer(std::deque<std::optional<std::filesystem::path>>& queue);
+    std::optional<std::filesystem::path>
+    wait_dialog_answer(std::deque<std::optional<std::filesystem::path>>& queue);
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
