@@ -1,6 +1,7 @@
 #include "base/process.h"
 
 #include "base/os_error.h"
+#include "base/thread_checks.h"
 #include "base/write_all.h"
 
 #include <cerrno>
@@ -120,6 +121,7 @@ Result<void> Process::write_stdin(std::string_view bytes) {
 }
 
 Result<int> Process::wait() {
+    check_may_block();
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -141,10 +143,7 @@ Result<std::optional<int>> Process::try_wait() {
 }
 
 Result<int> run_process(const ProcessOptions& options) {
-    auto process = Process::start(options);
-    if (!process)
-        return process.error();
-    return process->wait();
+    return TRY(Process::start(options)).wait();
 }
 
 } // namespace quillory_lib::base

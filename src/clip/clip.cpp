@@ -3,6 +3,7 @@
 #include "base/folders.h"
 #include "base/os_error.h"
 #include "base/random_id.h"
+#include "base/thread_checks.h"
 #include "clip/engine_line.h"
 #include "clip/line_relay.h"
 #include "lib/page_callback.h"
@@ -79,9 +80,16 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
     m_running[run] = engine->pid();
     lock.unlock();
 
-    m_job_threads.start([this, engine = std::move(*engine), run, input = std::move(input)]() mutable {
-        relay_job(std::move(engine), std::move(run), std::move(input));
-    });
+    auto started =
+        m_job_threads.start([this, engine = std::move(*engine), run, input = std::move(input)]() mutable {
+            relay_job(std::move(engine), std::move(run), std::move(input));
+        });
+    if (!started) {
+        // The engine, its pipes closed with the dropped work, ends on its first write.
+        std::lock_guard relock(m_mutex);
+        m_running.erase(run);
+        return started.error();
+    }
     return nullptr;
 }
 
@@ -108,10 +116,13 @@ void Clip::signal(pid_t pid) const {
     base::ProcessOptions kill;
     kill.program = m_options.kill;
     kill.arguments = {"-TERM", std::to_string(pid)};
+    // clip_stop and the exit handler wait for each kill on the main thread; it ends at once.
+    base::AllowShortWaitOnMainThread short_wait;
     (void)base::run_process(kill);
 }
 
 void Clip::stop(std::string_view run) {
+    base::check_on_main_thread();
     std::lock_guard lock(m_mutex);
     for (const auto& [id, pid] : m_running) {
         if (run.empty() || id == run)
@@ -120,6 +131,7 @@ void Clip::stop(std::string_view run) {
 }
 
 void Clip::stop_all() {
+    base::check_on_main_thread();
     std::lock_guard lock(m_mutex);
     auto running = std::exchange(m_running, {});
     for (const auto& [id, pid] : running)

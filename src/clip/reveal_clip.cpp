@@ -1,6 +1,7 @@
 #include "clip/reveal_clip.h"
 
 #include "base/os_error.h"
+#include "base/thread_checks.h"
 #include "clip/clip_folders.h"
 
 #include <system_error>
@@ -8,6 +9,7 @@
 namespace quillory_lib::clip {
 
 base::Result<void> reveal_clip(std::string_view path, const platform::RevealPrograms& programs) {
+    base::check_on_main_thread();
     auto folder = clips_folder();
     if (!folder)
         return folder.error();

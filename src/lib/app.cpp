@@ -1,6 +1,7 @@
 #include "lib/app.h"
 
 #include "base/folders.h"
+#include "base/thread_checks.h"
 #include "lib/main_window.h"
 #include "lib/menu_handler.h"
 
@@ -25,17 +26,16 @@ void App::run_exit_steps() {
 }
 
 int App::run() {
-    std::optional<base::Error> setup_error;
+    base::MainThreadScope main_thread;
+    base::Result<void> setup_outcome;
     auto outcome = m_platform.run(
         [&]() -> base::Result<void> {
-            auto result = setup();
-            if (!result)
-                setup_error = result.error();
-            return result;
+            setup_outcome = setup();
+            return setup_outcome;
         },
         [&] { run_exit_steps(); });
-    if (setup_error) {
-        std::cerr << "Failed to setup app: " << setup_error->text << std::endl;
+    if (!setup_outcome) {
+        std::cerr << "Failed to setup app: " << setup_outcome.error().text << std::endl;
         return 101;
     }
     if (!outcome) {

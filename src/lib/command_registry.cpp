@@ -1,5 +1,7 @@
 #include "lib/command_registry.h"
 
+#include "base/thread_checks.h"
+
 #include "config/commands.h"
 #include "lib/command_access.h"
 
@@ -34,6 +36,7 @@ void CommandRegistry::set_body(std::string_view name, CommandBody body) {
 }
 
 void CommandRegistry::dispatch(platform::PageCall call) {
+    base::check_on_main_thread();
     if (!is_call_allowed(call.window_label, call.name, call.page_url)) {
         call.respond(base::Error{"Command " + call.name + " not allowed by ACL"});
         return;

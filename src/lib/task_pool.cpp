@@ -1,10 +1,15 @@
 #include "lib/task_pool.h"
 
+#include <cstdlib>
+
 namespace quillory_lib {
 
 TaskPool::TaskPool(unsigned thread_count) {
-    for (unsigned i = 0; i < thread_count; ++i)
-        m_threads.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < thread_count; ++i) {
+        // At start-up, before any window: a program that cannot make its workers can serve no task.
+        if (!m_threads.start([this] { work(); }))
+            std::abort();
+    }
 }
 
 TaskPool::~TaskPool() {
@@ -13,8 +18,7 @@ TaskPool::~TaskPool() {
         m_stopping = true;
     }
     m_changed.notify_all();
-    for (auto& thread : m_threads)
-        thread.join();
+    m_threads.join_all();
 }
 
 void TaskPool::post(std::function<void()> task) {

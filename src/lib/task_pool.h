@@ -1,14 +1,14 @@
 #pragma once
 
 // A small pool of worker threads for task commands. Tasks may run at once and finish in any order.
-// Workers are detached from the program's end: the process ends without waiting for them.
+// The program ends without waiting for its workers; a pool that goes first finishes its tasks.
+
+#include "base/thread_group.h"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace quillory_lib {
 
@@ -30,7 +30,7 @@ class TaskPool {
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    base::ThreadGroup m_threads; // last: the workers use everything above
 };
 
 } // namespace quillory_lib

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <signal.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -26,8 +25,10 @@ constexpr int piece_count = 12;
 constexpr std::uint64_t largest_piece = 26214400;
 constexpr auto poll_interval = std::chrono::milliseconds(200);
 
-// The error of a stopped download until the end report turns it into "".
-constexpr const char* stopped_text = "stopped";
+// How far a download went when it ended without an error: a stop asked for by the user or at exit is
+// no failure of the download.
+enum class Finish { Completed, Stopped };
+
 constexpr const char* connection_text = "the download stopped. Check your internet connection and try again";
 constexpr const char* damaged_text = "the download was damaged. Try again";
 constexpr const char* unpack_text =
@@ -51,42 +52,36 @@ class PackDownload {
 
     const fs::path& download_folder() const { return m_download_folder; }
 
-    // Everything from fetching the first piece to installing the kit.
-    base::Result<void> run() {
+    // Everything from fetching the first piece to installing the kit; Completed when it is installed.
+    base::Result<Finish> run() {
         const std::string base_url = m_options.frontend_origin + "/download/tools/";
         std::error_code error;
         fs::remove_all(m_download_folder, error);
         fs::create_directories(m_download_folder, error);
         if (error)
             return base::os_error(error.value());
-        auto pack = PackFile::create(pack_path());
-        if (!pack)
-            return pack.error();
+        PackFile pack = TRY(PackFile::create(pack_path()));
 
         Sha256Stream digest;
         std::uint64_t fetched = 0;
         for (int number = 0; number < piece_count; ++number) {
-            if (auto fetch = fetch_piece(base_url + piece_name(number), fetched); !fetch)
-                return fetch;
-            auto bytes = read_whole_file(piece_path());
-            if (!bytes)
-                return bytes.error();
-            digest.update(*bytes);
-            if (auto appended = pack->append(*bytes); !appended)
-                return appended;
-            fetched += bytes->size();
+            if (TRY(fetch_piece(base_url + piece_name(number), fetched)) == Finish::Stopped)
+                return Finish::Stopped;
+            const std::string bytes = TRY(read_whole_file(piece_path()));
+            digest.update(bytes);
+            TRY(pack.append(bytes));
+            fetched += bytes.size();
             report_progress(fetched);
         }
-        if (auto synced = pack->sync(); !synced)
-            return synced;
+        TRY(pack.sync());
         if (digest.finish_hex() != m_options.pack_sha256 || fetched != m_options.pack_size)
             return base::Error{damaged_text};
 
-        if (auto unpacked = unpack(); !unpacked)
-            return unpacked;
+        TRY(unpack());
         if (m_tools.stop_requested())
-            return base::Error{stopped_text};
-        return install_kit(unpack_folder(), m_tools_folder);
+            return Finish::Stopped;
+        TRY(install_kit(unpack_folder(), m_tools_folder));
+        return Finish::Completed;
     }
 
   private:
@@ -98,7 +93,8 @@ class PackDownload {
         m_app.raise(Hook::Tool, progress_report(got, m_options.pack_size));
     }
 
-    base::Result<void> fetch_piece(const std::string& url, std::uint64_t fetched) {
+    // Completed once curl has fetched the piece whole.
+    base::Result<Finish> fetch_piece(const std::string& url, std::uint64_t fetched) {
         std::error_code error;
         fs::remove(piece_path(), error);
         auto curl = base::Process::start(
@@ -110,15 +106,16 @@ class PackDownload {
              {}});
         if (!curl)
             return curl.error();
-        auto end_curl = [&](const char* text) -> base::Result<void> {
+        auto end_curl = [&] {
             ::kill(curl->pid(), SIGKILL);
             (void)curl->wait();
-            return base::Error{text};
         };
         int status = 0;
         for (;;) {
-            if (m_tools.stop_requested())
-                return end_curl(stopped_text);
+            if (m_tools.stop_requested()) {
+                end_curl();
+                return Finish::Stopped;
+            }
             auto ended = curl->try_wait();
             if (!ended)
                 return ended.error();
@@ -129,14 +126,16 @@ class PackDownload {
             auto size = piece_size();
             // curl holds only bodies of announced length to --max-filesize, so an unannounced one is
             // watched here, and a server cannot fill the disk or, below, the memory.
-            if (size > largest_piece)
-                return end_curl(connection_text);
+            if (size > largest_piece) {
+                end_curl();
+                return base::Error{connection_text};
+            }
             report_progress(fetched + size);
             std::this_thread::sleep_for(poll_interval);
         }
         if (!exited_cleanly(status) || piece_size() > largest_piece)
             return base::Error{connection_text};
-        return {};
+        return Finish::Completed;
     }
 
     // 0 when the size cannot be read.
@@ -170,28 +169,39 @@ class PackDownload {
     fs::path m_download_folder;
 };
 
-void run_download(App& app, const ToolsOptions& options) {
-    auto& tools = app.state<Tools>();
-    std::optional<std::string> error;
-    if (auto tools_folder = find_tools_folder(options); !tools_folder) {
-        error = tools_folder.error().text;
-    } else {
-        PackDownload download(app, tools, options, *tools_folder);
-        if (auto outcome = download.run(); !outcome)
-            error = outcome.error().text;
-        std::error_code ignored;
-        fs::remove_all(download.download_folder(), ignored);
-    }
+// The end report's error: nothing once the kit is installed, "" after a stop, else the text.
+std::optional<std::string> report_error(const base::Result<Finish>& outcome) {
+    if (!outcome)
+        return outcome.error().text;
+    if (*outcome == Finish::Stopped)
+        return "";
+    return std::nullopt;
+}
+
+void finish_download(App& app, Tools& tools, const ToolsOptions& options, std::optional<std::string> error) {
     tools.release_download();
-    if (error && *error == stopped_text)
-        error->clear();
     app.raise(Hook::Tool, end_report(error, kit_installed(options)));
+}
+
+void run_download(App& app, Tools& tools, const ToolsOptions& options) {
+    auto tools_folder = find_tools_folder(options);
+    if (!tools_folder)
+        return finish_download(app, tools, options, tools_folder.error().text);
+    PackDownload download(app, tools, options, *tools_folder);
+    auto outcome = download.run();
+    std::error_code ignored;
+    fs::remove_all(download.download_folder(), ignored);
+    finish_download(app, tools, options, report_error(outcome));
 }
 
 } // namespace
 
 void start_download(App& app, ToolsOptions options) {
-    std::thread([&app, options = std::move(options)] { run_download(app, options); }).detach();
+    auto& tools = app.state<Tools>();
+    auto started =
+        tools.start_download_thread([&app, &tools, options]() { run_download(app, tools, options); });
+    if (!started)
+        finish_download(app, tools, options, started.error().text);
 }
 
 } // namespace quillory_lib::tools

@@ -9,8 +9,9 @@
 
 namespace quillory_lib::tools {
 
-// The caller has just set the busy flag. Starts an operating-system thread that is not joined; the app
-// and its Tools state must outlive it, as they do in the program.
+// The caller has just set the busy flag. Starts the download on the Tools state's thread; the platform
+// must outlive the state, as it does in the program. When no thread can be made, the busy flag is
+// cleared again and the page gets the end report with the system's text.
 void start_download(App& app, ToolsOptions options);
 
 } // namespace quillory_lib::tools

@@ -1,5 +1,7 @@
 #include "platform/gtk/file_dialogs.h"
 
+#include "base/thread_checks.h"
+
 #include <algorithm>
 #include <cctype>
 #include <future>
@@ -49,6 +51,8 @@ FileDialogs::FileDialogs(MainQueue& queue, std::function<GtkWindow*()> parent)
 FileDialogs::~FileDialogs() = default;
 
 std::optional<std::filesystem::path> FileDialogs::ask(std::function<GtkFileChooserNative*(GtkWindow*)> make) {
+    // The main thread shows the dialog: waiting there for the answer would never end.
+    base::check_may_block();
     auto pending = std::make_shared<Pending>();
     auto answer = pending->future();
     // The waiting thread keeps only the future, so the main thread alone decides when Pending goes.

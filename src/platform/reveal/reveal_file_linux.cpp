@@ -1,9 +1,9 @@
 #include "platform/reveal/reveal_file.h"
 
 #include "base/process.h"
+#include "base/thread_group.h"
 
 #include <sys/wait.h>
-#include <thread>
 
 namespace quillory_lib::platform {
 
@@ -48,6 +48,12 @@ base::ProcessOptions open_folder(const std::filesystem::path& file, const Reveal
     return program_run(programs.open_folder, {"open", file_uri(file.parent_path())});
 }
 
+// The waits for the file manager's programs, which end by themselves; joined when the program ends.
+base::ThreadGroup& reveal_waits() {
+    static base::ThreadGroup waits;
+    return waits;
+}
+
 bool succeeded(base::Result<int> status) {
     return status.ok() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
@@ -61,18 +67,16 @@ base::Result<void> reveal_file(const std::filesystem::path& file, const RevealPr
         auto opened = base::Process::start(fallback);
         if (!opened)
             return opened.error();
-        std::thread([opened = std::move(*opened)]() mutable { (void)opened.wait(); }).detach();
-        return {};
+        return reveal_waits().start([opened = std::move(*opened)]() mutable { (void)opened.wait(); });
     }
     // The waits run apart, holding only their own copies: a file manager may take its time, and the
     // program may end meanwhile.
-    std::thread([asked = std::move(*asked), fallback = std::move(fallback)]() mutable {
+    return reveal_waits().start([asked = std::move(*asked), fallback = std::move(fallback)]() mutable {
         if (succeeded(asked.wait()))
             return;
         if (auto opened = base::Process::start(fallback))
             (void)opened->wait();
-    }).detach();
-    return {};
+    });
 }
 
 } // namespace quillory_lib::platform

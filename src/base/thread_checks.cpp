@@ -1,0 +1,56 @@
+#include "base/thread_checks.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace quillory_lib::base {
+
+namespace {
+
+// The id of a default-constructed std::thread::id: no loop runs.
+std::atomic<std::thread::id> main_thread{};
+thread_local int short_waits_allowed = 0;
+
+} // namespace
+
+MainThreadScope::MainThreadScope() {
+    main_thread.store(std::this_thread::get_id());
+}
+
+MainThreadScope::~MainThreadScope() {
+    main_thread.store(std::thread::id{});
+}
+
+bool is_main_thread() {
+    const std::thread::id main = main_thread.load();
+    return main == std::thread::id{} || main == std::this_thread::get_id();
+}
+
+bool is_off_main_thread() {
+    return main_thread.load() != std::this_thread::get_id();
+}
+
+AllowShortWaitOnMainThread::AllowShortWaitOnMainThread() {
+    ++short_waits_allowed;
+}
+
+AllowShortWaitOnMainThread::~AllowShortWaitOnMainThread() {
+    --short_waits_allowed;
+}
+
+void report_wrong_thread(const char* expected, std::source_location where) {
+    std::fprintf(stderr, "%s:%u: %s %s\n", where.file_name(), static_cast<unsigned>(where.line()),
+                 where.function_name(), expected);
+    std::abort();
+}
+
+#ifndef NDEBUG
+void check_may_block(std::source_location where) {
+    if (!is_off_main_thread() && short_waits_allowed == 0)
+        report_wrong_thread("blocks and must not run on the main thread", where);
+}
+#endif
+
+} // namespace quillory_lib::base
