@@ -1,40 +1,16 @@
 // Feeds bytes to the request head parser and the body reader as a client would send them, through the
 // whole one-request exchange, with reads cut into pieces of a size the first byte chooses.
 
+#include "base/memory_stream.h"
 #include "mcp/http_exchange.h"
 #include "mcp/request_body.h"
 #include "mcp/request_head.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-namespace {
-
 using namespace quillory_lib::mcp;
-
-class BytesStream final : public Stream {
-  public:
-    BytesStream(std::string_view input, std::size_t piece) : m_input(input), m_piece(piece) {}
-    long read(char* data, std::size_t size) override {
-        std::size_t count = std::min({size, m_piece, m_input.size()});
-        std::memcpy(data, m_input.data(), count);
-        m_input.remove_prefix(count);
-        return static_cast<long>(count);
-    }
-    bool write(std::string_view data) override {
-        m_written += data.size();
-        return true;
-    }
-
-  private:
-    std::string_view m_input;
-    std::size_t m_piece;
-    std::size_t m_written = 0;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
@@ -64,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.head_budget = 4096;
     limits.chunk_line_budget = 64;
     limits.max_body = 65536;
-    BytesStream stream(input, piece);
+    quillory_lib::base::MemoryStream stream(std::string(input), piece);
     (void)serve_request(stream, limits, 8080,
                         [](const nlohmann::json& message) -> std::optional<nlohmann::json> {
                             if (message.is_object() && message.contains("id"))

@@ -2,6 +2,7 @@
 // it must never crash, a result must have the exact form the page expects, and the answer's length
 // header must match its page.
 
+#include "base/memory_stream.h"
 #include "login/login_request.h"
 #include "login/request_reader.h"
 
@@ -11,23 +12,6 @@
 #include <string>
 
 namespace {
-
-// The bytes in reads of a few sizes, as a socket would hand them over.
-class FuzzSource : public quillory_lib::login::ByteSource {
-  public:
-    explicit FuzzSource(std::string_view bytes) : m_bytes(bytes) {}
-
-    quillory_lib::base::Result<std::size_t> read(std::span<char> into) override {
-        const std::size_t count = std::min({into.size(), m_bytes.size(), std::size_t{1} + m_reads++ % 700});
-        std::copy_n(m_bytes.begin(), count, into.begin());
-        m_bytes.remove_prefix(count);
-        return count;
-    }
-
-  private:
-    std::string_view m_bytes;
-    std::size_t m_reads = 0;
-};
 
 bool well_formed(const quillory_lib::login::LoginResult& result) {
     using Kind = quillory_lib::login::LoginResult::Kind;
@@ -43,7 +27,9 @@ bool well_formed(const quillory_lib::login::LoginResult& result) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzSource source(std::string_view(reinterpret_cast<const char*>(data), size));
+    // Reads of a size that varies with the input, as a socket would hand them over.
+    quillory_lib::base::MemoryStream source(std::string(reinterpret_cast<const char*>(data), size),
+                                            1 + size % 700);
     auto line = quillory_lib::login::read_request_line(source);
     if (!line)
         return 0;

@@ -7,8 +7,4 @@ Login::~Login() {
     ++generation;
 }
 
-void Login::start_listener_thread(std::function<void()> loop) {
-    m_threads.start(std::move(loop));
-}
-
 } // namespace quillory_lib::login

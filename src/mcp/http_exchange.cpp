@@ -52,7 +52,7 @@ std::string index_page(std::uint16_t port) {
            std::to_string(port) + "/mcp";
 }
 
-bool serve_request(Stream& stream, const ServerLimits& limits, std::uint16_t port,
+bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::uint16_t port,
                    const MessageHandler& handle) {
     RequestReader reader(stream, limits);
     std::optional<RequestHead> head = reader.read_head();
@@ -60,9 +60,9 @@ bool serve_request(Stream& stream, const ServerLimits& limits, std::uint16_t por
         return false;
     std::string origin = head->header("origin");
     if (!is_allowed_origin(origin) || !is_loopback_host(head->header("host"))) {
-        return write_response(stream, text_response("403 Forbidden", "Forbidden origin"), origin);
+        return write_response(stream, text_response("403 Forbidden", "Forbidden origin"), origin).ok();
     }
-    auto respond = [&](const Response& response) { return write_response(stream, response, origin); };
+    auto respond = [&](const Response& response) { return write_response(stream, response, origin).ok(); };
     const std::string& method = head->method;
     const std::string& path = head->path;
     if (method == "OPTIONS")

@@ -3,8 +3,8 @@
 // One connection's request and response, over any stream: the head, the loopback checks, the routes
 // and, for POST "/mcp", the JSON-RPC exchange through the message handler.
 
+#include "base/byte_stream.h"
 #include "mcp/server_limits.h"
-#include "mcp/stream.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +20,7 @@ using MessageHandler = std::function<std::optional<nlohmann::json>(const nlohman
 
 // Serves the one request of a connection; true when a response was written in full. The caller closes
 // the stream afterwards.
-bool serve_request(Stream& stream, const ServerLimits& limits, std::uint16_t port,
+bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::uint16_t port,
                    const MessageHandler& handle);
 
 // The body of GET "/".

@@ -25,9 +25,13 @@ std::string response_head(const Response& response, std::string_view origin) {
     return head;
 }
 
-bool write_response(Stream& stream, const Response& response, std::string_view origin) {
-    return stream.write(response_head(response, origin)) && stream.write("\r\n") &&
-           (response.body.empty() || stream.write(response.body));
+base::Result<void> write_response(base::ByteStream& stream, const Response& response,
+                                  std::string_view origin) {
+    TRY(stream.write_all(response_head(response, origin)));
+    TRY(stream.write_all("\r\n"));
+    if (response.body.empty())
+        return {};
+    return stream.write_all(response.body);
 }
 
 } // namespace quillory_lib::mcp

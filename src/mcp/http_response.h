@@ -2,7 +2,7 @@
 
 // One response of the HTTP server and its exact header block.
 
-#include "mcp/stream.h"
+#include "base/byte_stream.h"
 
 #include <string>
 #include <string_view>
@@ -22,8 +22,9 @@ inline constexpr std::string_view json_type = "application/json";
 // on a 403.
 std::string response_head(const Response& response, std::string_view origin);
 
-// Three writes: the header lines, the empty line, the body. False when a write failed; the writes
-// after it are skipped.
-bool write_response(Stream& stream, const Response& response, std::string_view origin);
+// Three writes: the header lines, the empty line, the body. The first write that fails ends it, and the
+// writes after it are skipped.
+base::Result<void> write_response(base::ByteStream& stream, const Response& response,
+                                  std::string_view origin);
 
 } // namespace quillory_lib::mcp

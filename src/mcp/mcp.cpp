@@ -1,16 +1,12 @@
 #include "mcp/mcp.h"
 
+#include "base/thread_checks.h"
 #include "lib/page_callback.h"
-
-#include <sys/socket.h>
-
-#include <system_error>
-#include <thread>
 
 namespace quillory_lib::mcp {
 
 Mcp::Mcp(platform::Platform& platform, McpOptions options)
-    : m_platform(platform), m_options(std::move(options)), m_threads(std::make_shared<RunningThreads>()) {}
+    : m_platform(platform), m_options(std::move(options)) {}
 
 Mcp::~Mcp() {
     // The program is ending: waiting calls get the closed-window answer and slow clients are cut off,
@@ -18,17 +14,18 @@ Mcp::~Mcp() {
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
-        for (int fd : m_open_connections)
-            shutdown(fd, SHUT_RDWR);
+        for (const base::Socket* connection : m_open_connections)
+            connection->shut_down();
         for (auto& [id, channel] : m_pending)
             channel.set_value({std::string(window_closed_text), true});
         m_pending.clear();
     }
     stop();
-    m_threads->wait();
+    m_threads.join_all();
 }
 
 base::Result<std::uint16_t> Mcp::start(std::vector<nlohmann::json> tools, std::uint16_t port) {
+    base::check_on_main_thread();
     std::shared_ptr<std::atomic<bool>> stop_flag;
     Listener listener;
     {
@@ -44,23 +41,20 @@ base::Result<std::uint16_t> Mcp::start(std::vector<nlohmann::json> tools, std::u
         m_stop_flag = stop_flag = std::make_shared<std::atomic<bool>>(false);
     }
     std::uint16_t bound_port = listener.port;
-    m_threads->add();
-    try {
-        std::thread([this, listener = std::move(listener), stop_flag, threads = m_threads]() mutable {
-            accept_loop(std::move(listener), std::move(stop_flag));
-            threads->done();
-        }).detach();
-    } catch (const std::system_error& failure) {
-        m_threads->done();
+    auto started = m_threads.start([this, listener = std::move(listener), stop_flag]() mutable {
+        accept_loop(std::move(listener), std::move(stop_flag));
+    });
+    if (!started) {
         std::lock_guard lock(m_mutex);
         if (m_stop_flag == stop_flag)
             m_stop_flag.reset();
-        return base::Error{failure.code().message()};
+        return started.error();
     }
     return bound_port;
 }
 
 void Mcp::stop() {
+    base::check_on_main_thread();
     std::shared_ptr<std::atomic<bool>> stop_flag;
     std::uint16_t port;
     {
@@ -76,6 +70,7 @@ void Mcp::stop() {
 }
 
 void Mcp::reply(std::uint64_t call_id, ToolReply reply) {
+    base::check_on_main_thread();
     std::lock_guard lock(m_mutex);
     auto found = m_pending.find(call_id);
     if (found == m_pending.end())
@@ -102,6 +97,8 @@ bool Mcp::has_tool(std::string_view name) const {
 }
 
 ToolReply Mcp::call_page(const std::string& name, const nlohmann::json& arguments) {
+    // The reply comes from the main thread: waiting there for it would never end.
+    base::check_may_block();
     std::promise<ToolReply> channel;
     std::future<ToolReply> answer = channel.get_future();
     std::uint64_t call_id;

@@ -7,8 +7,8 @@
 // threads. One lock guards the members below it; it is never held while waiting for the page.
 
 #include "base/result.h"
+#include "base/thread_group.h"
 #include "mcp/listener.h"
-#include "mcp/running_threads.h"
 #include "mcp/server_limits.h"
 #include "platform/platform.h"
 
@@ -66,12 +66,11 @@ class Mcp {
 
   private:
     void accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag);
-    void admit(base::UniqueFd connection, std::uint16_t port);
-    void serve_connection(base::UniqueFd connection, std::uint16_t port);
+    void admit(base::Socket connection, std::uint16_t port);
+    void serve_connection(base::Socket connection, std::uint16_t port);
 
     platform::Platform& m_platform;
     const McpOptions m_options;
-    std::shared_ptr<RunningThreads> m_threads;
     std::atomic<std::size_t> m_active_connections{0};
 
     mutable std::mutex m_mutex;
@@ -81,8 +80,11 @@ class Mcp {
     std::uint16_t m_port = 0;
     std::shared_ptr<std::atomic<bool>> m_stop_flag;
     // Sockets being served, so that the end of the program does not wait for slow clients.
-    std::set<int> m_open_connections;
+    std::set<const base::Socket*> m_open_connections;
     bool m_closing = false;
+
+    // Last, so that the threads, which use everything above, are joined first.
+    base::ThreadGroup m_threads;
 };
 
 } // namespace quillory_lib::mcp

@@ -1,68 +1,60 @@
 // The threads of the HTTP server: the accept loop and one thread per connection.
 
+#include "base/socket_stream.h"
 #include "mcp/http_exchange.h"
 #include "mcp/mcp.h"
 #include "mcp/session.h"
-#include "mcp/socket_stream.h"
-
-#include <sys/socket.h>
-
-#include <system_error>
-#include <thread>
 
 namespace quillory_lib::mcp {
 
 void Mcp::accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag) {
     for (;;) {
-        base::UniqueFd connection(accept4(listener.socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        auto accepted = listener.socket.accept();
         if (stop_flag->load())
-            return; // the listener closes with this frame
-        if (!connection.is_open())
+            return; // the listener closes with this frame, and an accepted connection with it
+        if (!accepted || !*accepted)
             continue;
         if (m_active_connections.fetch_add(1) >= m_options.limits.max_connections) {
             m_active_connections.fetch_sub(1);
             continue; // closed unanswered
         }
-        admit(std::move(connection), listener.port);
+        admit(std::move(**accepted), listener.port);
     }
 }
 
-void Mcp::admit(base::UniqueFd connection, std::uint16_t port) {
-    m_threads->add();
-    try {
-        std::thread([this, connection = std::move(connection), port, threads = m_threads]() mutable {
-            serve_connection(std::move(connection), port);
-            threads->done();
-        }).detach();
-    } catch (const std::system_error&) {
-        // Never served, so never counted: the socket closed with the failed thread's arguments.
+void Mcp::admit(base::Socket connection, std::uint16_t port) {
+    auto started = m_threads.start([this, connection = std::move(connection), port]() mutable {
+        serve_connection(std::move(connection), port);
+    });
+    // Never served, so never counted: the socket closed with the dropped work.
+    if (!started)
         m_active_connections.fetch_sub(1);
-        m_threads->done();
-    }
 }
 
-void Mcp::serve_connection(base::UniqueFd connection, std::uint16_t port) {
-    int fd = connection.get();
+void Mcp::serve_connection(base::Socket connection, std::uint16_t port) {
     bool admitted;
     {
         std::lock_guard lock(m_mutex);
         admitted = !m_closing;
         if (admitted)
-            m_open_connections.insert(fd);
+            m_open_connections.insert(&connection);
     }
-    if (admitted && set_timeouts(fd, m_options.limits)) {
-        SocketStream stream(fd);
-        bool answered = serve_request(stream, m_options.limits, port, [this](const nlohmann::json& message) {
+    const ServerLimits& limits = m_options.limits;
+    if (admitted && connection.set_timeouts(limits.receive_timeout, limits.send_timeout)) {
+        // The response goes out in three writes; without this the later ones wait for the client's ack.
+        (void)connection.set_no_delay();
+        base::SocketStream stream(connection);
+        bool answered = serve_request(stream, limits, port, [this](const nlohmann::json& message) {
             return handle_message(*this, message);
         });
         if (answered)
-            drain_before_close(fd, m_options.limits);
+            connection.drain_before_close(limits.max_body + limits.head_budget, limits.drain_timeout);
     }
     {
         std::lock_guard lock(m_mutex);
-        m_open_connections.erase(fd);
+        m_open_connections.erase(&connection);
     }
-    connection.reset();
+    connection.close();
     m_active_connections.fetch_sub(1);
 }
 

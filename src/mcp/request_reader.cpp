@@ -5,15 +5,15 @@
 
 namespace quillory_lib::mcp {
 
-long RequestReader::fill(std::size_t size) {
+base::Result<std::size_t> RequestReader::fill(std::size_t size) {
     if (m_start > 0) {
         m_buffer.erase(0, m_start);
         m_start = 0;
     }
     std::size_t before = m_buffer.size();
     m_buffer.resize(before + size);
-    long count = m_stream.read(m_buffer.data() + before, size);
-    m_buffer.resize(before + (count > 0 ? count : 0));
+    auto count = m_stream.read(std::span<char>(m_buffer.data() + before, size));
+    m_buffer.resize(before + (count ? *count : 0));
     return count;
 }
 
@@ -27,10 +27,10 @@ std::optional<RequestHead> RequestReader::read_head() {
         std::size_t room = m_limits.head_budget - m_buffer.size();
         bool at_end = room == 0;
         if (!at_end) {
-            long count = fill(std::min(room, m_limits.read_buffer));
-            if (count < 0)
+            auto count = fill(std::min(room, m_limits.read_buffer));
+            if (!count)
                 return std::nullopt;
-            at_end = count == 0;
+            at_end = *count == 0;
         }
         HeadScan scan = scan_request_head(m_buffer, checked, at_end);
         if (scan.status == ScanStatus::Invalid)
@@ -43,7 +43,7 @@ std::optional<RequestHead> RequestReader::read_head() {
     }
 }
 
-bool RequestReader::read_exact(std::size_t count, std::string& out) {
+base::Result<void> RequestReader::read_exact(std::size_t count, std::string& out) {
     std::size_t from_buffer = std::min(count, buffered().size());
     out.append(buffered().substr(0, from_buffer));
     consume(from_buffer);
@@ -51,17 +51,17 @@ bool RequestReader::read_exact(std::size_t count, std::string& out) {
     std::size_t want = have + (count - from_buffer);
     out.resize(want);
     while (have < want) {
-        long got = m_stream.read(out.data() + have, want - have);
-        if (got <= 0)
-            return false;
+        std::size_t got = TRY(m_stream.read(std::span<char>(out.data() + have, want - have)));
+        if (got == 0)
+            return base::Error{"the body ended early"};
         have += got;
     }
-    return true;
+    return {};
 }
 
 RequestBody RequestReader::read_body(const RequestHead& head) {
     if (equals_ignoring_ascii_case(head.header("expect"), "100-continue") &&
-        !m_stream.write("HTTP/1.1 100 Continue\r\n\r\n"))
+        !m_stream.write_all("HTTP/1.1 100 Continue\r\n\r\n"))
         return {RequestBody::Outcome::Close};
     if (is_chunked(head.header("transfer-encoding")))
         return read_chunked();
@@ -87,10 +87,10 @@ RequestBody RequestReader::read_chunked() {
         std::optional<std::size_t> line_length;
         bool at_end = false;
         while (!(line_length = chunk_size_line_length(buffered(), m_limits.chunk_line_budget, at_end))) {
-            long count = fill(m_limits.read_buffer);
-            if (count < 0)
+            auto count = fill(m_limits.read_buffer);
+            if (!count)
                 return {RequestBody::Outcome::Close};
-            at_end = count == 0;
+            at_end = *count == 0;
         }
         std::optional<std::uint64_t> size = parse_chunk_size(buffered().substr(0, *line_length));
         consume(*line_length);

@@ -3,9 +3,9 @@
 // Reads one request from a stream: the head through the read buffer within its budget, then the body,
 // counted or chunked, within the body limit. Holds the bytes read past the head for the body.
 
+#include "base/byte_stream.h"
 #include "mcp/request_head.h"
 #include "mcp/server_limits.h"
-#include "mcp/stream.h"
 
 #include <optional>
 #include <string>
@@ -24,7 +24,8 @@ struct RequestBody {
 
 class RequestReader {
   public:
-    RequestReader(Stream& stream, const ServerLimits& limits) : m_stream(stream), m_limits(limits) {}
+    RequestReader(base::ByteStream& stream, const ServerLimits& limits)
+        : m_stream(stream), m_limits(limits) {}
 
     // Nothing when the connection is to be closed without a response.
     std::optional<RequestHead> read_head();
@@ -33,15 +34,16 @@ class RequestReader {
     RequestBody read_body(const RequestHead& head);
 
   private:
-    // One read of at most size bytes appended to the buffer: its count, 0 at end, -1 on an error.
-    long fill(std::size_t size);
+    // One read of at most size bytes appended to the buffer: its count, 0 at the end.
+    base::Result<std::size_t> fill(std::size_t size);
     std::string_view buffered() const { return std::string_view(m_buffer).substr(m_start); }
     void consume(std::size_t count);
-    bool read_exact(std::size_t count, std::string& out);
+    // Exactly count bytes appended to out; an error on a short read.
+    base::Result<void> read_exact(std::size_t count, std::string& out);
     RequestBody read_chunked();
     RequestBody read_counted(const RequestHead& head);
 
-    Stream& m_stream;
+    base::ByteStream& m_stream;
     const ServerLimits& m_limits;
     std::string m_buffer;
     std::size_t m_start = 0;

@@ -1,9 +1,8 @@
+#include "base/memory_stream.h"
 #include "login/login_request.h"
 #include "login/request_reader.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 using namespace quillory_lib;
 using login::judge_request_line;
@@ -18,31 +17,8 @@ std::string request(const std::string& query) {
     return "GET /login?" + query + " HTTP/1.1\r\n";
 }
 
-// Bytes in the chunks given, then the end of input, or a failure where a chunk is null.
-class ChunkSource : public login::ByteSource {
-  public:
-    explicit ChunkSource(std::deque<std::optional<std::string>> chunks) : m_chunks(std::move(chunks)) {}
-
-    base::Result<std::size_t> read(std::span<char> into) override {
-        if (m_chunks.empty())
-            return std::size_t{0};
-        if (!m_chunks.front())
-            return base::Error{"timed out"};
-        std::string& chunk = *m_chunks.front();
-        const std::size_t count = std::min(into.size(), chunk.size());
-        std::copy_n(chunk.begin(), count, into.begin());
-        chunk.erase(0, count);
-        if (chunk.empty())
-            m_chunks.pop_front();
-        total += count;
-        return count;
-    }
-
-    std::size_t total = 0;
-
-  private:
-    std::deque<std::optional<std::string>> m_chunks;
-};
+using Chunks = std::vector<std::string>;
+using Ending = base::MemoryStream::Ending;
 
 } // namespace
 
@@ -117,22 +93,22 @@ TEST(LoginRequest, ReadsTheRequestLineAndSkipsTheHeaders) {
     {
         // Split across reads, headers to the blank line; nothing after the blank line is read.
         const std::string headers = "Host: x\r\nAccept: */*\r\n\r\n";
-        ChunkSource source({line.substr(0, 5), line.substr(5) + headers, "never read"});
+        base::MemoryStream source(Chunks{line.substr(0, 5), line.substr(5) + headers, "never read"});
         auto read = login::read_request_line(source);
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, line);
-        EXPECT_EQ(source.total, line.size() + headers.size());
+        EXPECT_EQ(source.consumed(), line.size() + headers.size());
     }
     {
         // A header read that fails after a good request line still leaves the line to judge.
-        ChunkSource source({line, std::nullopt});
+        base::MemoryStream source(Chunks{line}, Ending::Failure);
         auto read = login::read_request_line(source);
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, line);
     }
     {
         // The end of input before any line feed.
-        ChunkSource source({"GET /login?failed=x"});
+        base::MemoryStream source(Chunks{"GET /login?failed=x"});
         auto read = login::read_request_line(source);
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, "GET /login?failed=x");
@@ -140,23 +116,23 @@ TEST(LoginRequest, ReadsTheRequestLineAndSkipsTheHeaders) {
 }
 
 TEST(LoginRequest, RefusesBadRequestLinesAndStopsAtTheBudget) {
-    ChunkSource silent({std::nullopt});
+    base::MemoryStream silent(Chunks{}, Ending::Failure);
     EXPECT_FALSE(login::read_request_line(silent));
-    ChunkSource not_utf8({"GET /login?failed=\xff HTTP/1.1\r\n\r\n"});
+    base::MemoryStream not_utf8(Chunks{"GET /login?failed=\xff HTTP/1.1\r\n\r\n"});
     EXPECT_FALSE(login::read_request_line(not_utf8));
 
     // Endless headers: reading stops at the budget, line and headers counted together.
-    std::deque<std::optional<std::string>> chunks{request("failed=x")};
+    Chunks chunks{request("failed=x")};
     for (int i = 0; i < 2000; ++i)
         chunks.push_back("X-Filler: " + std::string(20, 'f') + "\r\n");
-    ChunkSource flood(chunks);
+    base::MemoryStream flood(chunks);
     auto read = login::read_request_line(flood);
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, request("failed=x"));
-    EXPECT_EQ(flood.total, login::request_read_budget);
+    EXPECT_EQ(flood.consumed(), login::request_read_budget);
 
     // A request line longer than the budget is cut off there.
-    ChunkSource long_line({"GET /" + std::string(20000, 'a') + "\r\n"});
+    base::MemoryStream long_line(Chunks{"GET /" + std::string(20000, 'a') + "\r\n"});
     auto cut = login::read_request_line(long_line);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), login::request_read_budget);

@@ -1,17 +1,17 @@
 // One request and its response over an in-memory stream: routes, checks, body rules and the exact
 // bytes and writes of every response.
 
+#include "base/memory_stream.h"
 #include "mcp/http_exchange.h"
 #include "mcp/icon.h"
 #include "mcp/json_depth.h"
-#include "memory_stream.h"
 
 #include <gtest/gtest.h>
 
 namespace quillory_lib::mcp {
 namespace {
 
-using test::MemoryStream;
+using base::MemoryStream;
 
 constexpr std::uint16_t port = 4321;
 constexpr std::string_view cors_block = "Access-Control-Allow-Origin: http://localhost:6274\r\nVary: "
