@@ -59,6 +59,7 @@ class Socket {
 
     // How long one read or one send may wait before it fails.
     Result<void> set_timeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send) const;
+    Result<void> set_receive_timeout(std::chrono::milliseconds receive) const;
     // Small writes leave at once instead of waiting for the peer's acknowledgement of the last one.
     Result<void> set_no_delay() const;
 

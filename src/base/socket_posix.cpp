@@ -116,8 +116,12 @@ Result<std::optional<Socket>> Socket::accept() const {
 }
 
 Result<void> Socket::set_timeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send) const {
-    TRY(set_timeout(m_handle, SO_RCVTIMEO, receive));
+    TRY(set_receive_timeout(receive));
     return set_timeout(m_handle, SO_SNDTIMEO, send);
+}
+
+Result<void> Socket::set_receive_timeout(std::chrono::milliseconds receive) const {
+    return set_timeout(m_handle, SO_RCVTIMEO, receive);
 }
 
 Result<void> Socket::set_no_delay() const {
@@ -165,7 +169,7 @@ void Socket::drain_before_close(std::size_t budget, std::chrono::milliseconds lo
     if (::ioctl(m_handle, FIONREAD, &unread) != 0 || unread == 0)
         return; // a plain close ends the stream cleanly
     shut_down_sending();
-    if (!set_timeout(m_handle, SO_RCVTIMEO, longest))
+    if (!set_receive_timeout(longest))
         return;
     const auto deadline = std::chrono::steady_clock::now() + longest;
     char sink[8192];

@@ -13,9 +13,12 @@ namespace quillory_lib::login {
 
 namespace {
 
-// Answers one request on the connection and gives its result, if it has one.
-std::optional<LoginResult> serve(const base::Socket& connection) {
+// Answers one request on the connection and gives its result, if it has one. A browser sends its
+// request at once; a peer that spreads it out is cut off after the one time-out, so that it cannot hold
+// the listener, which serves one connection at a time, away from the browser.
+std::optional<LoginResult> serve(const base::Socket& connection, std::chrono::milliseconds timeout) {
     base::SocketStream stream(connection);
+    stream.set_read_deadline(std::chrono::steady_clock::now() + timeout);
     auto request_line = read_request_line(stream);
     if (!request_line)
         return std::nullopt; // nothing usable arrived: close without an answer
@@ -47,7 +50,7 @@ void run_listener(base::Socket listener, std::uint64_t listener_generation, Logi
         if (!connection.set_blocking(base::Blocking::Yes) ||
             !connection.set_timeouts(timings.socket_timeout, timings.socket_timeout))
             continue;
-        auto result = serve(connection);
+        auto result = serve(connection, timings.socket_timeout);
         if (!result)
             continue;
         tell_page(platform, *result);

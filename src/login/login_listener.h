@@ -19,7 +19,7 @@ struct ListenerTimings {
     std::chrono::milliseconds idle_pause = std::chrono::milliseconds(150);
     // After an accept that failed for any other reason.
     std::chrono::milliseconds error_pause = std::chrono::milliseconds(500);
-    // For each read and write on a connection.
+    // For each read and write on a connection, and for all of its request's reads together.
     std::chrono::milliseconds socket_timeout = std::chrono::seconds(5);
 };
 
