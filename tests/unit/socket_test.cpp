@@ -1,0 +1,152 @@
+// The loopback sockets both servers use, on real sockets: the listener and its port rules, accepting
+// with and without blocking, time-outs, whole sends to a peer that has gone, and the drain that keeps
+// an answer from being lost to a reset.
+
+#include "base/os_error.h"
+#include "base/socket.h"
+#include "base/socket_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace quillory_lib::base {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Pair {
+    Socket listener, client, server;
+};
+
+Pair connected_pair() {
+    Pair pair;
+    pair.listener = std::move(Socket::listen_on_loopback(0).value());
+    pair.client = std::move(Socket::connect_to_loopback(pair.listener.local_port().value()).value());
+    pair.server = std::move(*pair.listener.accept().value());
+    return pair;
+}
+
+TEST(Socket, ListensOnAChosenPortAndReportsATakenOne) {
+    auto first = Socket::listen_on_loopback(0);
+    ASSERT_TRUE(first);
+    const std::uint16_t port = first->local_port().value();
+    EXPECT_NE(port, 0);
+    auto second = Socket::listen_on_loopback(port);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().address_in_use);
+    EXPECT_EQ(second.error().error.text, os_error_text(EADDRINUSE));
+
+    first->close();
+    EXPECT_FALSE(Socket::connect_to_loopback(port));
+    // Freed again: the port can be listened on at once.
+    EXPECT_TRUE(Socket::listen_on_loopback(port));
+}
+
+TEST(Socket, AcceptWithoutBlockingAnswersNothingUntilAPeerComes) {
+    auto listener = std::move(Socket::listen_on_loopback(0).value());
+    ASSERT_TRUE(listener.set_blocking(Blocking::No));
+    auto none = listener.accept();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    auto client = Socket::connect_to_loopback(listener.local_port().value());
+    ASSERT_TRUE(client);
+    std::optional<Socket> accepted;
+    while (!accepted) // the connection is waiting once connect has returned
+        accepted = std::move(listener.accept().value());
+    EXPECT_TRUE(accepted->is_open());
+}
+
+TEST(Socket, BytesTravelWholeAndTheEndOfTheStreamReadsAsZero) {
+    Pair pair = connected_pair();
+    const std::string big(3 << 20, 'x'); // more than the socket buffers hold at once
+    std::thread sender([&] {
+        EXPECT_TRUE(pair.client.send_all(big));
+        pair.client.shut_down_sending();
+    });
+    SocketStream stream(pair.server);
+    std::string received;
+    char buffer[65536];
+    for (;;) {
+        std::size_t count = stream.read(buffer).value();
+        if (count == 0)
+            break;
+        received.append(buffer, count);
+    }
+    sender.join();
+    EXPECT_EQ(received, big);
+}
+
+TEST(Socket, AReadTimesOutWithTheSystemsText) {
+    Pair pair = connected_pair();
+    ASSERT_TRUE(pair.server.set_timeouts(100ms, 100ms));
+    char byte;
+    auto read = pair.server.receive({&byte, 1});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text, os_error_text(EAGAIN));
+
+    // A deadline ends reads however the peer spaces its bytes.
+    ASSERT_TRUE(pair.server.set_timeouts(5s, 5s));
+    SocketStream stream(pair.server);
+    stream.set_read_deadline(std::chrono::steady_clock::now() + 200ms);
+    std::thread dripper([&] {
+        for (int i = 0; i < 10; ++i) {
+            (void)pair.client.send_all("a");
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    std::size_t got = 0;
+    Result<std::size_t> last = std::size_t{0};
+    while ((last = stream.read({&byte, 1})))
+        got += *last;
+    dripper.join();
+    EXPECT_LT(got, 10u);
+    EXPECT_TRUE(last.error().text == os_error_text(ETIMEDOUT) || last.error().text == os_error_text(EAGAIN))
+        << last.error().text;
+}
+
+TEST(Socket, SendingToAPeerThatHasGoneFailsWithoutASignal) {
+    Pair pair = connected_pair();
+    pair.client.close();
+    // The first send may still be taken; a later one fails (with SIGPIPE this test would not end).
+    Result<void> sent;
+    for (int i = 0; i < 100 && sent; ++i)
+        sent = pair.server.send_all(std::string(65536, 'x'));
+    ASSERT_FALSE(sent);
+    EXPECT_TRUE(sent.error().text == os_error_text(EPIPE) || sent.error().text == os_error_text(ECONNRESET))
+        << sent.error().text;
+}
+
+TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
+    Pair pair = connected_pair();
+    std::thread reader([&] {
+        char byte;
+        EXPECT_EQ(pair.server.receive({&byte, 1}).value(), 0u);
+    });
+    // Whether the read has begun or not, it returns: a shut-down socket reads as ended.
+    pair.server.shut_down();
+    reader.join();
+}
+
+TEST(Socket, TheDrainKeepsTheAnswerFromBeingLostToAReset) {
+    // The server answers after reading only part of what the client sent: a plain close with bytes
+    // unread would send a reset, and the client would read that instead of the end of the answer.
+    Pair pair = connected_pair();
+    ASSERT_TRUE(pair.client.send_all(std::string(100000, 'r')));
+    char part[100];
+    ASSERT_GT(pair.server.receive(part).value(), 0u);
+    ASSERT_TRUE(pair.server.send_all("answer"));
+    pair.server.drain_before_close(1 << 20, 1s);
+    pair.server.close();
+    std::string received;
+    char buffer[4096];
+    Result<std::size_t> count = std::size_t{0};
+    while ((count = pair.client.receive(buffer)) && *count > 0)
+        received.append(buffer, *count);
+    EXPECT_TRUE(count) << count.error().text; // the end of the stream, not a reset
+    EXPECT_EQ(received, "answer");
+}
+
+} // namespace
+} // namespace quillory_lib::base
