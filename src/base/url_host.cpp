@@ -313,11 +313,9 @@ Result<std::string> parse_host(std::u32string_view input, HostKind kind) {
 
     const std::string domain =
         utf8_encode(utf8_decode(url_percent_encoding::percent_decode(utf8_encode(input))));
-    auto ascii_domain = domain_to_ascii(domain);
-    if (!ascii_domain)
-        return ascii_domain.error();
-    if (ends_in_a_number(*ascii_domain))
-        return parse_ipv4(*ascii_domain);
+    std::string ascii_domain = TRY(domain_to_ascii(domain));
+    if (ends_in_a_number(ascii_domain))
+        return parse_ipv4(ascii_domain);
     return ascii_domain;
 }
 

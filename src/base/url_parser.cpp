@@ -147,17 +147,17 @@ class Parser {
     }
 
     // Each step handles the code point at the pointer; an error ends the parse.
-    std::optional<Error> step(char32_t c);
-    std::optional<Error> scheme(char32_t c);
-    std::optional<Error> no_scheme(char32_t c);
+    Result<void> step(char32_t c);
+    Result<void> scheme(char32_t c);
+    Result<void> no_scheme(char32_t c);
     void relative(char32_t c);
     void relative_slash(char32_t c);
-    std::optional<Error> authority(char32_t c);
-    std::optional<Error> host(char32_t c);
-    std::optional<Error> port(char32_t c);
+    Result<void> authority(char32_t c);
+    Result<void> host(char32_t c);
+    Result<void> port(char32_t c);
     void file(char32_t c);
     void file_slash(char32_t c);
-    std::optional<Error> file_host(char32_t c);
+    Result<void> file_host(char32_t c);
     void path_start(char32_t c);
     void path(char32_t c);
     void opaque_path(char32_t c);
@@ -179,14 +179,13 @@ class Parser {
 Result<Url> Parser::run() {
     for (;; ++m_pointer) {
         const char32_t c = at(m_pointer);
-        if (auto error = step(c))
-            return *error;
+        TRY(step(c));
         if (m_pointer >= static_cast<std::ptrdiff_t>(m_input.size()))
             return std::move(m_url);
     }
 }
 
-std::optional<Error> Parser::step(char32_t c) {
+Result<void> Parser::step(char32_t c) {
     switch (m_state) {
     case State::SchemeStart:
         if (is_ascii_alpha(c)) {
@@ -195,7 +194,7 @@ std::optional<Error> Parser::step(char32_t c) {
         } else {
             reconsume_in(State::NoScheme);
         }
-        return std::nullopt;
+        return {};
     case State::Scheme:
         return scheme(c);
     case State::NoScheme:
@@ -207,31 +206,31 @@ std::optional<Error> Parser::step(char32_t c) {
         } else {
             reconsume_in(State::Relative);
         }
-        return std::nullopt;
+        return {};
     case State::PathOrAuthority:
         if (c == '/') {
             m_state = State::Authority;
         } else {
             reconsume_in(State::Path);
         }
-        return std::nullopt;
+        return {};
     case State::Relative:
         relative(c);
-        return std::nullopt;
+        return {};
     case State::RelativeSlash:
         relative_slash(c);
-        return std::nullopt;
+        return {};
     case State::SpecialAuthoritySlashes:
         m_state = State::SpecialAuthorityIgnoreSlashes;
         if (c == '/' && remaining_starts_with('/'))
             ++m_pointer;
         else
             --m_pointer;
-        return std::nullopt;
+        return {};
     case State::SpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\')
             reconsume_in(State::Authority);
-        return std::nullopt;
+        return {};
     case State::Authority:
         return authority(c);
     case State::Host:
@@ -240,43 +239,43 @@ std::optional<Error> Parser::step(char32_t c) {
         return port(c);
     case State::File:
         file(c);
-        return std::nullopt;
+        return {};
     case State::FileSlash:
         file_slash(c);
-        return std::nullopt;
+        return {};
     case State::FileHost:
         return file_host(c);
     case State::PathStart:
         path_start(c);
-        return std::nullopt;
+        return {};
     case State::Path:
         path(c);
-        return std::nullopt;
+        return {};
     case State::OpaquePath:
         opaque_path(c);
-        return std::nullopt;
+        return {};
     case State::Query:
         query(c);
-        return std::nullopt;
+        return {};
     case State::Fragment:
         if (c != end_of_input)
             append_encoded(*m_url.fragment, c, EncodeSet::Fragment);
-        return std::nullopt;
+        return {};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> Parser::scheme(char32_t c) {
+Result<void> Parser::scheme(char32_t c) {
     if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
         m_buffer.push_back(ascii_lower(c));
-        return std::nullopt;
+        return {};
     }
     if (c != ':') {
         // Not a scheme after all: read the input again as a relative address.
         m_buffer.clear();
         m_state = State::NoScheme;
         m_pointer = -1;
-        return std::nullopt;
+        return {};
     }
     set_scheme(utf8_encode(m_buffer));
     m_buffer.clear();
@@ -293,10 +292,10 @@ std::optional<Error> Parser::scheme(char32_t c) {
         m_url.opaque_path = "";
         m_state = State::OpaquePath;
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> Parser::no_scheme(char32_t c) {
+Result<void> Parser::no_scheme(char32_t c) {
     if (!m_base)
         return Error{"relative URL without a base"};
     if (m_base->opaque_path && c != '#')
@@ -310,7 +309,7 @@ std::optional<Error> Parser::no_scheme(char32_t c) {
     } else {
         reconsume_in(m_base->scheme == "file" ? State::File : State::Relative);
     }
-    return std::nullopt;
+    return {};
 }
 
 void Parser::relative(char32_t c) {
@@ -346,7 +345,7 @@ void Parser::relative_slash(char32_t c) {
     }
 }
 
-std::optional<Error> Parser::authority(char32_t c) {
+Result<void> Parser::authority(char32_t c) {
     if (c == '@') {
         if (m_at_sign_seen)
             m_buffer.insert(0, U"%40");
@@ -371,28 +370,22 @@ std::optional<Error> Parser::authority(char32_t c) {
     } else {
         m_buffer.push_back(c);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> Parser::host(char32_t c) {
+Result<void> Parser::host(char32_t c) {
     const auto kind = m_special ? url_host::HostKind::Domain : url_host::HostKind::Opaque;
     if (c == ':' && !m_inside_brackets) {
         if (m_buffer.empty())
             return Error{"empty host"};
-        auto parsed = url_host::parse_host(m_buffer, kind);
-        if (!parsed)
-            return parsed.error();
-        m_url.host = std::move(*parsed);
+        m_url.host = TRY(url_host::parse_host(m_buffer, kind));
         m_buffer.clear();
         m_state = State::Port;
     } else if (ends_authority(c)) {
         --m_pointer;
         if (m_special && m_buffer.empty())
             return Error{"empty host"};
-        auto parsed = url_host::parse_host(m_buffer, kind);
-        if (!parsed)
-            return parsed.error();
-        m_url.host = std::move(*parsed);
+        m_url.host = TRY(url_host::parse_host(m_buffer, kind));
         m_buffer.clear();
         m_state = State::PathStart;
     } else {
@@ -402,13 +395,13 @@ std::optional<Error> Parser::host(char32_t c) {
             m_inside_brackets = false;
         m_buffer.push_back(c);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> Parser::port(char32_t c) {
+Result<void> Parser::port(char32_t c) {
     if (is_ascii_digit(c)) {
         m_buffer.push_back(c);
-        return std::nullopt;
+        return {};
     }
     if (!ends_authority(c))
         return Error{"invalid port number"};
@@ -426,7 +419,7 @@ std::optional<Error> Parser::port(char32_t c) {
         m_buffer.clear();
     }
     reconsume_in(State::PathStart);
-    return std::nullopt;
+    return {};
 }
 
 void Parser::file(char32_t c) {
@@ -475,10 +468,10 @@ void Parser::file_slash(char32_t c) {
     reconsume_in(State::Path);
 }
 
-std::optional<Error> Parser::file_host(char32_t c) {
+Result<void> Parser::file_host(char32_t c) {
     if (c != end_of_input && c != '/' && c != '\\' && c != '?' && c != '#') {
         m_buffer.push_back(c);
-        return std::nullopt;
+        return {};
     }
     --m_pointer;
     if (is_windows_drive_letter(m_buffer)) {
@@ -490,14 +483,12 @@ std::optional<Error> Parser::file_host(char32_t c) {
         m_url.host = "";
         m_state = State::PathStart;
     } else {
-        auto parsed = url_host::parse_host(m_buffer, url_host::HostKind::Domain);
-        if (!parsed)
-            return parsed.error();
-        m_url.host = *parsed == "localhost" ? std::string() : std::move(*parsed);
+        std::string host = TRY(url_host::parse_host(m_buffer, url_host::HostKind::Domain));
+        m_url.host = host == "localhost" ? std::string() : std::move(host);
         m_buffer.clear();
         m_state = State::PathStart;
     }
-    return std::nullopt;
+    return {};
 }
 
 void Parser::path_start(char32_t c) {

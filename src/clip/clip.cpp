@@ -30,12 +30,10 @@ Clip::Clip(platform::Platform& platform, ClipOptions options)
     : m_platform(platform), m_options(std::move(options)) {}
 
 base::Result<std::string> Clip::add_pick(std::filesystem::path path) {
-    auto id = base::random_id();
-    if (!id)
-        return id.error();
+    std::string id = TRY(base::random_id());
     std::lock_guard lock(m_mutex);
-    m_picks.emplace(*id, std::move(path));
-    return *id;
+    m_picks.emplace(id, std::move(path));
+    return id;
 }
 
 std::optional<std::filesystem::path> Clip::find_pick(std::string_view pick_id) const {
@@ -48,9 +46,8 @@ std::optional<std::filesystem::path> Clip::find_pick(std::string_view pick_id) c
 
 Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
                  std::optional<std::string> input) {
-    auto line = engine_line(run, args, [this](std::string_view id) { return find_pick(id); });
-    if (!line)
-        return line.error();
+    const std::vector<std::string> line =
+        TRY(engine_line(run, args, [this](std::string_view id) { return find_pick(id); }));
 
     auto app_data = base::app_data_folder();
     if (!app_data)
@@ -58,8 +55,7 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
     auto kit_folder = *app_data / "clipping";
     {
         std::lock_guard kit_lock(m_kit_mutex);
-        if (auto written = write_kit(kit_folder, m_options.kit); !written)
-            return written.error();
+        TRY(write_kit(kit_folder, m_options.kit));
     }
     auto tool_kit = tools::complete_tool_kit(tools::tool_kit_folder(*app_data));
 
@@ -68,20 +64,18 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
                                .pipe_stdin = true,
                                .pipe_stdout = true,
                                .environment = {{"QUILLORY_KIT", tool_kit ? tool_kit->string() : ""}}};
-    start.arguments.insert(start.arguments.end(), line->begin(), line->end());
+    start.arguments.insert(start.arguments.end(), line.begin(), line.end());
 
     // Counting and starting under one lock, so two starts at once cannot make a fifth engine.
     std::unique_lock lock(m_mutex);
     if (m_running.size() >= max_running_engines)
         return base::Error{"Clipping is still busy with something else"};
-    auto engine = base::Process::start(start);
-    if (!engine)
-        return engine.error();
-    m_running[run] = engine->pid();
+    base::Process engine = TRY(base::Process::start(start));
+    m_running[run] = engine.pid();
     lock.unlock();
 
     auto started =
-        m_job_threads.start([this, engine = std::move(*engine), run, input = std::move(input)]() mutable {
+        m_job_threads.start([this, engine = std::move(engine), run, input = std::move(input)]() mutable {
             relay_job(std::move(engine), std::move(run), std::move(input));
         });
     if (!started) {

@@ -27,17 +27,11 @@ base::Result<std::filesystem::path> clipping_cache() {
 base::Result<std::filesystem::path> job_folder(std::string_view job) {
     if (!is_job_id(job))
         return base::Error{"unknown job"};
-    auto cache = clipping_cache();
-    if (!cache)
-        return cache.error();
-    return *cache / job;
+    return TRY(clipping_cache()) / job;
 }
 
 base::Result<std::filesystem::path> upload_file(std::string_view job) {
-    auto folder = job_folder(job);
-    if (!folder)
-        return folder.error();
-    return *folder / "upload.mp4";
+    return TRY(job_folder(job)) / "upload.mp4";
 }
 
 base::Result<std::filesystem::path> clips_folder() {

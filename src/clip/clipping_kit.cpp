@@ -54,8 +54,7 @@ base::Result<void> write_kit(const std::filesystem::path& folder, std::span<cons
         auto path = folder / file.name;
         if (holds(path, file.bytes))
             continue;
-        if (auto written = write_file(path, file.bytes); !written)
-            return written;
+        TRY(write_file(path, file.bytes));
     }
     return {};
 }

@@ -84,10 +84,7 @@ base::Result<std::vector<std::string>> engine_line(std::string_view run, const s
         } else if (word == "--sent") {
             if (line.size() < 2)
                 return not_a_job;
-            auto upload = upload_file(line[1]);
-            if (!upload)
-                return upload.error();
-            line.insert(line.end(), {"--src", upload->string()});
+            line.insert(line.end(), {"--src", TRY(upload_file(line[1])).string()});
         } else {
             if (i + 1 >= args.size())
                 return not_a_job;

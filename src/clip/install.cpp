@@ -33,19 +33,14 @@ void install(App& app, ClipOptions options) {
         auto chosen = app.platform().choose_open_file(video_filter);
         if (!chosen)
             return nullptr;
-        auto id = clip.add_pick(std::move(*chosen));
-        if (!id)
-            return id.error();
-        return nlohmann::json{{"id", *id}};
+        return nlohmann::json{{"id", TRY(clip.add_pick(std::move(*chosen)))}};
     });
     registry.set_body("clip_put", [](const CommandArgs& args) {
         return answer_of(put_chunk(args.text("job"), args.text("data"), args.boolean("first")));
     });
     registry.set_body("clip_read", [](const CommandArgs& args) -> Answer {
-        auto chunk = read_chunk(args.text("job"), args.text("file"), args.unsigned64("offset"));
-        if (!chunk)
-            return chunk.error();
-        return nlohmann::json(std::move(*chunk));
+        return nlohmann::json(
+            TRY(read_chunk(args.text("job"), args.text("file"), args.unsigned64("offset"))));
     });
     registry.set_body("clip_reveal", [&clip](const CommandArgs& args) {
         return answer_of(reveal_clip(args.text("path"), clip.options().reveal));

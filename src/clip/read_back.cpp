@@ -115,17 +115,15 @@ bool plain_components(const std::filesystem::path& relative) {
 } // namespace
 
 base::Result<std::string> read_chunk(std::string_view job, std::string_view file, std::uint64_t offset) {
-    auto folder = job_folder(job);
-    if (!folder)
-        return folder.error();
+    const std::filesystem::path folder = TRY(job_folder(job));
     std::filesystem::path relative(file);
     if (!plain_components(relative))
         return gone;
     std::error_code error;
-    auto canonical_folder = std::filesystem::canonical(*folder, error);
+    auto canonical_folder = std::filesystem::canonical(folder, error);
     if (error)
         return gone;
-    auto canonical_file = std::filesystem::canonical(*folder / relative, error);
+    auto canonical_file = std::filesystem::canonical(folder / relative, error);
     if (error || !lies_inside(canonical_file, canonical_folder) ||
         !std::filesystem::is_regular_file(canonical_file, error))
         return gone;

@@ -10,12 +10,10 @@ namespace quillory_lib::clip {
 
 base::Result<void> reveal_clip(std::string_view path, const platform::RevealPrograms& programs) {
     base::check_on_main_thread();
-    auto folder = clips_folder();
-    if (!folder)
-        return folder.error();
+    const std::filesystem::path folder = TRY(clips_folder());
     // A clips folder that does not exist yet refuses every reveal with the system's text.
     std::error_code error;
-    auto canonical_folder = std::filesystem::canonical(*folder, error);
+    auto canonical_folder = std::filesystem::canonical(folder, error);
     if (error)
         return base::os_error(error.value());
     auto canonical_path = std::filesystem::canonical(std::filesystem::path(path), error);

@@ -13,19 +13,17 @@
 namespace quillory_lib::clip {
 
 base::Result<void> put_chunk(std::string_view job, std::string_view data, bool first) {
-    auto upload = upload_file(job);
-    if (!upload)
-        return upload.error();
+    const std::filesystem::path upload = TRY(upload_file(job));
     auto chunk = base::base64_decode(data);
     if (!chunk)
         return base::Error{"bad data"};
     std::error_code error;
-    std::filesystem::create_directories(upload->parent_path(), error);
+    std::filesystem::create_directories(upload.parent_path(), error);
     if (error)
         return base::os_error(error.value());
 
     int flags = first ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
-    base::UniqueFd file(::open(upload->c_str(), flags | O_CLOEXEC, 0644));
+    base::UniqueFd file(::open(upload.c_str(), flags | O_CLOEXEC, 0644));
     if (!file.is_open())
         return base::os_error();
     struct stat info {};

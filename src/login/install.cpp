@@ -12,10 +12,7 @@ void install(App& app, ListenerTimings timings) {
         return login_open(platform, args.text("url"));
     });
     app.registry().set_body("login_listen", [&login, &platform, timings](const CommandArgs&) -> Answer {
-        auto port = start_listener(login, platform, timings);
-        if (!port)
-            return port.error();
-        return *port;
+        return TRY(start_listener(login, platform, timings));
     });
 }
 

@@ -30,12 +30,10 @@ bool is_login_page(const base::Url& url) {
 }
 
 platform::Answer login_open(platform::Platform& platform, const std::string& address) {
-    auto url = base::parse_url(address);
-    if (!url)
-        return url.error();
-    if (!is_login_page(*url))
+    const base::Url url = TRY(base::parse_url(address));
+    if (!is_login_page(url))
         return base::Error{"That is not a login page"};
-    platform.open_in_browser(url->href());
+    platform.open_in_browser(url.href());
     return nullptr;
 }
 

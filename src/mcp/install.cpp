@@ -9,10 +9,7 @@ void install(App& app, McpOptions options) {
     Mcp& mcp = app.manage<Mcp>(app.platform(), std::move(options));
     CommandRegistry& registry = app.registry();
     registry.set_body("mcp_start", [&mcp](const CommandArgs& args) -> Answer {
-        auto port = mcp.start(with_icons(args.json_array("tools")), args.unsigned16("port"));
-        if (!port)
-            return port.error();
-        return *port;
+        return TRY(mcp.start(with_icons(args.json_array("tools")), args.unsigned16("port")));
     });
     registry.set_body("mcp_stop", [&mcp](const CommandArgs&) -> Answer {
         mcp.stop();

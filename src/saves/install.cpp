@@ -12,10 +12,8 @@ void install(App& app, SavesOptions options) {
         return save_pick(saves, app.platform(), args.text("name"));
     });
     app.registry().set_body("save_write", [&saves](const CommandArgs& args) -> Answer {
-        auto written = save_write(saves, SaveChunk{args.text("id"), args.text("data"), args.boolean("first"),
-                                                   args.boolean("last"), args.boolean("auto")});
-        if (!written)
-            return written.error();
+        TRY(save_write(saves, SaveChunk{args.text("id"), args.text("data"), args.boolean("first"),
+                                        args.boolean("last"), args.boolean("auto")}));
         return nullptr;
     });
 }

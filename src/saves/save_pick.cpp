@@ -26,11 +26,9 @@ platform::Answer save_pick(Saves& saves, platform::Platform& platform, std::stri
     auto name = file_name_text(*chosen);
     if (name.empty())
         name = cleaned;
-    auto id = base::random_id();
-    if (!id)
-        return id.error();
-    saves.add(*id, SavePlace{*chosen, 0, now_milliseconds()});
-    return nlohmann::json{{"id", *id}, {"name", name}};
+    const std::string id = TRY(base::random_id());
+    saves.add(id, SavePlace{*chosen, 0, now_milliseconds()});
+    return nlohmann::json{{"id", id}, {"name", name}};
 }
 
 } // namespace quillory_lib::saves

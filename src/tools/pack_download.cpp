@@ -97,18 +97,16 @@ class PackDownload {
     base::Result<Finish> fetch_piece(const std::string& url, std::uint64_t fetched) {
         std::error_code error;
         fs::remove(piece_path(), error);
-        auto curl = base::Process::start(
+        base::Process curl = TRY(base::Process::start(
             {m_options.curl,
              {"-q", "-sf", "--retry", "3", "--connect-timeout", "20", "--speed-limit", "1000", "--speed-time",
               "60", "--max-filesize", std::to_string(largest_piece), "-o", piece_path().string(), url},
              false,
              false,
-             {}});
-        if (!curl)
-            return curl.error();
+             {}}));
         auto end_curl = [&] {
-            ::kill(curl->pid(), SIGKILL);
-            (void)curl->wait();
+            ::kill(curl.pid(), SIGKILL);
+            (void)curl.wait();
         };
         int status = 0;
         for (;;) {
@@ -116,11 +114,8 @@ class PackDownload {
                 end_curl();
                 return Finish::Stopped;
             }
-            auto ended = curl->try_wait();
-            if (!ended)
-                return ended.error();
-            if (*ended) {
-                status = **ended;
+            if (std::optional<int> ended = TRY(curl.try_wait())) {
+                status = *ended;
                 break;
             }
             auto size = piece_size();

@@ -30,11 +30,9 @@ Answer get(App& app, Tools& tools, const ToolsOptions& options) {
 Answer remove(Tools& tools, const ToolsOptions& options) {
     if (tools.busy())
         return base::Error{"Clipping is still downloading"};
-    auto folder = find_tools_folder(options);
-    if (!folder)
-        return folder.error();
+    const std::filesystem::path folder = TRY(find_tools_folder(options));
     std::error_code error;
-    std::filesystem::remove_all(*folder / "clipping-2", error);
+    std::filesystem::remove_all(folder / "clipping-2", error);
     if (error)
         return base::os_error(error.value());
     return status(tools, options);
