@@ -51,12 +51,11 @@ std::string output_of(const fs::path& program, std::vector<std::string> argument
     return output;
 }
 
-// A download thread is detached and may still be returning from its last report when a test ends, and
-// nothing tells when it is gone, so finished apps are never destroyed (as in the program, where the app
-// lives until the process ends). They stay reachable, so they are no leak.
+// A test may look at a stopped app's state, so stopped apps go only when the test ends; the tool kit's
+// state then joins a download thread that is still returning from its last report.
 std::vector<std::unique_ptr<RunningApp>>& finished_apps() {
-    static auto* apps = new std::vector<std::unique_ptr<RunningApp>>;
-    return *apps;
+    static std::vector<std::unique_ptr<RunningApp>> apps;
+    return apps;
 }
 
 constexpr std::string_view report_prefix = "window.quilloryTool&&window.quilloryTool(";
@@ -92,6 +91,7 @@ void ToolPackTest::SetUp() {
 void ToolPackTest::TearDown() {
     if (m_running)
         stop_app();
+    finished_apps().clear();
     if (m_server) {
         ::kill(m_server->pid(), SIGTERM);
         (void)m_server->wait();
