@@ -1,6 +1,7 @@
 #pragma once
 
-// The one owner of a file descriptor or socket: it closes the descriptor when it goes. -1 is none.
+// The one owner of a file descriptor (a file or a pipe; a socket has base::Socket): it closes the
+// descriptor when it goes. -1 is none.
 // Like any value, one thread uses it at a time.
 
 #include <utility>

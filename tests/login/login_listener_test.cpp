@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -212,6 +213,70 @@ TEST_F(LoginListener, EndsUntoldWhenItsLifetimeIsOver) {
     const std::uint16_t port = listen();
     EXPECT_TRUE(refuses_within(port, 2s));
     EXPECT_TRUE(login_scripts().empty());
+}
+
+// Hostile peers: each is answered as far as the listener reads, and the browser's real request after
+// them still arrives.
+
+TEST_F(LoginListener, LongRequestLinesGetTheNotFoundPageAndTheListenerGoesOn) {
+    start({.idle_pause = 10ms});
+    const std::uint16_t port = listen();
+    const std::string megabyte(1 << 20, 'a'), piece(64 * 1024, 'a');
+    for (bool endless : {false, true}) {
+        const int fd = connect_to(port);
+        std::atomic<bool> sending{true};
+        std::thread sender([&] {
+            ::send(fd, "GET /login?ticket=", 18, MSG_NOSIGNAL);
+            if (!endless)
+                ::send(fd, (megabyte + " HTTP/1.1\r\n\r\n").data(), megabyte.size() + 13, MSG_NOSIGNAL);
+            while (endless && sending && ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0) {
+            }
+        });
+        const std::string response = read_to_end(fd);
+        sending = false;
+        ::shutdown(fd, SHUT_RDWR); // ends a send that still waits
+        sender.join();
+        ::close(fd);
+        EXPECT_EQ(status_of(response), "HTTP/1.1 404 Not Found") << (endless ? "endless" : "a megabyte");
+    }
+    EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+    EXPECT_EQ(login_scripts(), std::vector<std::string>{login_script_prefix + "{\"failed\":\"cancelled\"})"});
+}
+
+TEST_F(LoginListener, ARequestFedAByteAtATimeIsCutOffAtTheTimeOut) {
+    // Each byte comes well within the time-out of one read, so only a bound on the whole request ends it.
+    start({.idle_pause = 10ms, .socket_timeout = 500ms});
+    const std::uint16_t port = listen();
+    const int fd = connect_to(port);
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        ::send(fd, "GET /login?ticket=", 18, MSG_NOSIGNAL);
+        while (sending && ::send(fd, "a", 1, MSG_NOSIGNAL) == 1)
+            std::this_thread::sleep_for(50ms);
+    });
+    // Still dripping: the browser's request, queued behind it, is answered all the same.
+    EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(read_to_end(fd), ""); // closed unanswered, the line never having ended
+    sending = false;
+    sender.join();
+    ::close(fd);
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+}
+
+TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
+    start({.idle_pause = 10ms});
+    const std::uint16_t port = listen();
+    for (int round = 0; round < 3; ++round) {
+        const int fd = connect_to(port);
+        const std::string request = "GET /favicon.ico HTTP/1.1\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        linger abort_on_close{1, 0}; // close sends a reset instead of the end of the stream
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+        ::close(fd);
+    }
+    EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
 
 TEST(LoginListenerWithoutWindow, StillAnswersTheBrowserThenCloses) {
