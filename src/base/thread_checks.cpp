@@ -40,16 +40,15 @@ AllowShortWaitOnMainThread::~AllowShortWaitOnMainThread() {
     --short_waits_allowed;
 }
 
-void report_wrong_thread(const char* expected, std::source_location where) {
-    std::fprintf(stderr, "%s:%u: %s %s\n", where.file_name(), static_cast<unsigned>(where.line()),
-                 where.function_name(), expected);
+void report_wrong_thread(const char* expected, const char* file, int line, const char* function) {
+    std::fprintf(stderr, "%s:%d: %s %s\n", file, line, function, expected);
     std::abort();
 }
 
 #ifndef NDEBUG
-void check_may_block(std::source_location where) {
+void check_may_block(const char* file, int line, const char* function) {
     if (!is_off_main_thread() && short_waits_allowed == 0)
-        report_wrong_thread("blocks and must not run on the main thread", where);
+        report_wrong_thread("blocks and must not run on the main thread", file, line, function);
 }
 #endif
 

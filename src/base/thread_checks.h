@@ -8,8 +8,6 @@
 // The main thread is the thread that runs the event loop, from the loop's start to its end; while no
 // loop runs (a test driving a feature directly), every thread passes both checks.
 
-#include <source_location>
-
 namespace quillory_lib::base {
 
 // Main thread. Marks the calling thread as the main thread until the guard goes.
@@ -36,19 +34,22 @@ class AllowShortWaitOnMainThread {
     AllowShortWaitOnMainThread& operator=(const AllowShortWaitOnMainThread&) = delete;
 };
 
-// Ends the program with the caller's place in debug builds when the check fails.
-void report_wrong_thread(const char* expected, std::source_location where);
+// Ends the program, naming the caller's place; for the checks below. (The builtins give the caller's
+// place as std::source_location would, which not every standard library here has.)
+[[noreturn]] void report_wrong_thread(const char* expected, const char* file, int line, const char* function);
 
 #ifdef NDEBUG
-inline void check_on_main_thread(std::source_location = std::source_location::current()) {}
-inline void check_may_block(std::source_location = std::source_location::current()) {}
+inline void check_on_main_thread() {}
+inline void check_may_block() {}
 #else
-inline void check_on_main_thread(std::source_location where = std::source_location::current()) {
+inline void check_on_main_thread(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                                 const char* function = __builtin_FUNCTION()) {
     if (!is_main_thread())
-        report_wrong_thread("must run on the main thread", where);
+        report_wrong_thread("must run on the main thread", file, line, function);
 }
 // Blocking is allowed off the main thread, and on it only inside AllowShortWaitOnMainThread.
-void check_may_block(std::source_location where = std::source_location::current());
+void check_may_block(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                     const char* function = __builtin_FUNCTION());
 #endif
 
 } // namespace quillory_lib::base
