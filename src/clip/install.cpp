@@ -42,8 +42,8 @@ void install(App& app, ClipOptions options) {
         return nlohmann::json(
             TRY(read_chunk(args.text("job"), args.text("file"), args.unsigned64("offset"))));
     });
-    registry.set_body("clip_reveal", [&clip](const CommandArgs& args) {
-        return answer_of(reveal_clip(args.text("path"), clip.options().reveal));
+    registry.set_body("clip_reveal", [&app](const CommandArgs& args) {
+        return answer_of(reveal_clip(app.platform(), args.text("path")));
     });
     app.add_exit_step([&clip] { clip.stop_all(); });
 }

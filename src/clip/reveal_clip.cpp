@@ -8,7 +8,7 @@
 
 namespace quillory_lib::clip {
 
-base::Result<void> reveal_clip(std::string_view path, const platform::RevealPrograms& programs) {
+base::Result<void> reveal_clip(platform::Platform& platform, std::string_view path) {
     base::check_on_main_thread();
     const std::filesystem::path folder = TRY(clips_folder());
     // A clips folder that does not exist yet refuses every reveal with the system's text.
@@ -21,7 +21,7 @@ base::Result<void> reveal_clip(std::string_view path, const platform::RevealProg
         return base::os_error(error.value());
     if (!lies_inside(canonical_path, canonical_folder))
         return base::Error{"that is not one of your clips"};
-    return platform::reveal_file(canonical_path, programs);
+    return platform.reveal_file(canonical_path);
 }
 
 } // namespace quillory_lib::clip

@@ -1,8 +1,10 @@
-#include "platform/reveal/reveal_file.h"
+#include "platform/gtk/file_reveal.h"
 
 #include "base/process.h"
-#include "base/thread_group.h"
 
+#include <glib.h>
+
+#include <optional>
 #include <sys/wait.h>
 
 namespace quillory_lib::platform {
@@ -48,14 +50,24 @@ base::ProcessOptions open_folder(const std::filesystem::path& file, const Reveal
     return program_run(programs.open_folder, {"open", file_uri(file.parent_path())});
 }
 
-// The waits for the file manager's programs, which end by themselves; joined when the program ends.
-base::ThreadGroup& reveal_waits() {
-    static base::ThreadGroup waits;
-    return waits;
+// What a watched helper leaves to do when it ends: the program to start if it failed, or nothing.
+using Fallback = std::optional<base::ProcessOptions>;
+
+void watch_end(const base::Process& helper, Fallback fallback);
+
+void on_helper_ended(GPid, gint status, gpointer data) {
+    const auto& fallback = *static_cast<Fallback*>(data);
+    if (!fallback || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        return;
+    if (auto opened = base::Process::start(*fallback))
+        watch_end(*opened, std::nullopt);
 }
 
-bool succeeded(base::Result<int> status) {
-    return status.ok() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+// The main context reaps the helper once it ends; the Process handle itself is let go unwaited.
+void watch_end(const base::Process& helper, Fallback fallback) {
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, helper.pid(), &on_helper_ended, new Fallback(std::move(fallback)),
+        +[](gpointer data) { delete static_cast<Fallback*>(data); });
 }
 
 } // namespace
@@ -63,20 +75,15 @@ bool succeeded(base::Result<int> status) {
 base::Result<void> reveal_file(const std::filesystem::path& file, const RevealPrograms& programs) {
     auto fallback = open_folder(file, programs);
     auto asked = base::Process::start(show_items(file, programs));
-    if (!asked) {
-        auto opened = base::Process::start(fallback);
-        if (!opened)
-            return opened.error();
-        return reveal_waits().start([opened = std::move(*opened)]() mutable { (void)opened.wait(); });
+    if (asked) {
+        watch_end(*asked, std::move(fallback));
+        return {};
     }
-    // The waits run apart, holding only their own copies: a file manager may take its time, and the
-    // program may end meanwhile.
-    return reveal_waits().start([asked = std::move(*asked), fallback = std::move(fallback)]() mutable {
-        if (succeeded(asked.wait()))
-            return;
-        if (auto opened = base::Process::start(fallback))
-            (void)opened->wait();
-    });
+    auto opened = base::Process::start(fallback);
+    if (!opened)
+        return opened.error();
+    watch_end(*opened, std::nullopt);
+    return {};
 }
 
 } // namespace quillory_lib::platform
