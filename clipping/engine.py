@@ -11,7 +11,9 @@ import argparse
 import base64
 import bisect
 import collections
+import concurrent.futures
 import glob
+import importlib.util
 import json
 import os
 import platform
@@ -25,14 +27,8 @@ import time
 import urllib.parse
 import wave
 
-try:
-    import numpy as np
-except Exception:  # reported by "check" and the "needs" error, not here
-    np = None
-try:
-    import cv2
-except Exception:
-    cv2 = None
+# numpy and OpenCV are imported by the routines that use them: loading OpenCV takes most of a
+# second, and "check", "look" and the first messages of "prepare" do not need it.
 
 
 # ---------------------------------------------------------------------------------------------
@@ -151,7 +147,23 @@ def model():
 
 
 def have_opencv():
-    return cv2 is not None and np is not None
+    """Whether OpenCV and numpy are there as module files, found without loading them; the
+    launcher has just loaded both, and face following names them when they fail to load."""
+    for name in ("cv2", "numpy"):
+        found = importlib.util.find_spec(name)
+        if found is None or not (found.origin and os.path.isfile(found.origin)):
+            return False
+    return True
+
+
+def opencv():
+    """OpenCV and numpy, for face following."""
+    try:
+        import cv2
+        import numpy
+    except ImportError:
+        needs(["OpenCV for Python"])
+    return cv2, numpy
 
 
 def missing(links):
@@ -289,81 +301,116 @@ def shot(path, at, filt, quality=5):
 
 
 def cascade(name):
-    """A Haar cascade from OpenCV's own folder, wherever this OpenCV keeps it."""
+    """The path of a Haar cascade in OpenCV's own folder, wherever this OpenCV keeps it."""
+    cv2, _ = opencv()
     folders = [getattr(getattr(cv2, "data", None), "haarcascades", "")] + list(CASCADE_FOLDERS)
     for folder in folders:
         path = os.path.join(folder, name)
         if folder and os.path.isfile(path):
-            return cv2.CascadeClassifier(path)
+            return path
     needs(["OpenCV for Python"])
 
 
-def frames_of(child, size):
-    """Reads whole grey frames from a tool on a thread of its own, so decoding runs on while
-    faces are searched. Yields each frame until one comes short."""
-    ready = collections.deque()
-    more = threading.Semaphore(0)
-    room_left = threading.Semaphore(8)
-
-    def read():
-        while True:
-            room_left.acquire()
-            data = child.stdout.read(size)
-            ready.append(data if len(data) == size else None)
-            more.release()
-            if len(data) != size:
-                return
-
-    reader = threading.Thread(target=read, daemon=True)
-    reader.start()
-    while True:
-        more.acquire()
-        data = ready.popleft()
-        room_left.release()
-        if data is None:
-            break
-        yield data
-    reader.join()
+def usable_cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on macOS
+        return os.cpu_count() or 1
 
 
-def faces_in(frame, front, side, smallest):
-    """Face middles and widths as shares of the frame width; profiles only without a front."""
-    width = frame.shape[1]
-    found = front.detectMultiScale(frame, scaleFactor=1.1, minNeighbors=5,
-                                   minSize=(smallest, smallest))
-    if len(found):
-        return [((x + w / 2) / width, w / width) for x, y, w, h in found]
-    found = [((x + w / 2) / width, w / width) for x, y, w, h in side.detectMultiScale(
-        frame, scaleFactor=1.1, minNeighbors=5, minSize=(smallest, smallest))]
-    mirrored = side.detectMultiScale(cv2.flip(frame, 1), scaleFactor=1.1, minNeighbors=5,
-                                     minSize=(smallest, smallest))
-    return found + [((width - x - w / 2) / width, w / width) for x, y, w, h in mirrored]
+class FaceFinder:
+    """The frontal and profile detectors of one thread: a detector keeps working buffers of its
+    own, so threads must not share one."""
+
+    def __init__(self, front, side, smallest):
+        self.cv2, _ = opencv()
+        self.front = self.cv2.CascadeClassifier(front)
+        self.side = self.cv2.CascadeClassifier(side)
+        self.size = (smallest, smallest)
+
+    def faces(self, frame):
+        """Face middles and widths as shares of the frame width; profiles only without a
+        front."""
+        width = frame.shape[1]
+        found = self.front.detectMultiScale(frame, scaleFactor=1.1, minNeighbors=5,
+                                            minSize=self.size)
+        if len(found):
+            return [((x + w / 2) / width, w / width) for x, y, w, h in found]
+        found = [((x + w / 2) / width, w / width) for x, y, w, h in self.side.detectMultiScale(
+            frame, scaleFactor=1.1, minNeighbors=5, minSize=self.size)]
+        mirrored = self.side.detectMultiScale(self.cv2.flip(frame, 1), scaleFactor=1.1,
+                                              minNeighbors=5, minSize=self.size)
+        return found + [((width - x - w / 2) / width, w / width) for x, y, w, h in mirrored]
 
 
-def track(src, s, e, w, h):
-    """Follows the main face from s to e: (framing points, whether a face was followed)."""
+def analysis_height(w, h):
+    return int(round(LOOK_WIDTH * h / w / 2)) * 2
+
+
+def analysis_frames(src, s, e, tall):
+    """The ffmpeg command that writes the grey analysis frames of the stretch from s to e."""
+    return [tool("ffmpeg") or "ffmpeg", "-loglevel", "error", "-ss", f"{s:.3f}", "-t",
+            f"{e - s:.3f}", "-i", src, "-an", "-vf",
+            f"fps={SAMPLE_FPS},scale={LOOK_WIDTH}:{tall}", "-pix_fmt", "gray", "-f", "rawvideo",
+            "-"]
+
+
+def cut_thumb(frame):
+    cv2, np = opencv()
+    return cv2.resize(frame, (64, 36), interpolation=cv2.INTER_LINEAR).astype(np.int16)
+
+
+def is_cut(thumb, before):
+    """Whether a frame starts a new shot, by its cut thumbnail and the previous frame's."""
+    _, np = opencv()
+    return before is None or np.abs(thumb - before).mean() > CUT_LEVEL
+
+
+def track(src, s, e, w, h, workers=None):
+    """Follows the main face from s to e: (framing points, whether a face was followed).
+
+    Frames are independent until the shots are built, so ffmpeg decodes ahead while `workers`
+    threads (one per usable core, at most 8) search them; at most two frames per thread wait."""
+    cv2, np = opencv()
+    workers = workers or min(usable_cores(), 8)
     front = cascade("haarcascade_frontalface_alt2.xml")
     side = cascade("haarcascade_profileface.xml")
-    tall = int(round(LOOK_WIDTH * h / w / 2)) * 2
+    tall = analysis_height(w, h)
     smallest = max(tall // 14, 24)
-    cmd = [tool("ffmpeg") or "ffmpeg", "-loglevel", "error", "-ss", f"{s:.3f}", "-t",
-           f"{e - s:.3f}", "-i", src, "-an", "-vf", f"fps={SAMPLE_FPS},scale={LOOK_WIDTH}:{tall}",
-           "-pix_fmt", "gray", "-f", "rawvideo", "-"]
-    child, _ = _start(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    shots, detections, before = [], [], None
-    if child is not None:
-        try:
-            for data in frames_of(child, LOOK_WIDTH * tall):
+    size = LOOK_WIDTH * tall
+    mine = threading.local()
+
+    def search(frame):
+        if not hasattr(mine, "finder"):
+            mine.finder = FaceFinder(front, side, smallest)
+        return mine.finder.faces(frame)
+
+    shots, detections, waiting, before = [], [], collections.deque(), None
+    # One OpenCV thread per search: its own pool would fight ours and ffmpeg for the cores, and
+    # its threads hand back several faces of a frame in a different order from run to run.
+    opencv_threads = cv2.getNumThreads()
+    cv2.setNumThreads(1)
+    child, _ = _start(analysis_frames(src, s, e, tall), stdout=subprocess.PIPE,
+                      stderr=subprocess.DEVNULL)
+    try:
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            while child is not None:
+                data = child.stdout.read(size)
+                if len(data) != size:
+                    break  # a failed decode is not reported: the frames read so far are used
                 frame = np.frombuffer(data, np.uint8).reshape(tall, LOOK_WIDTH)
-                thumb = cv2.resize(frame, (64, 36), interpolation=cv2.INTER_LINEAR)
-                thumb = thumb.astype(np.int16)
-                if before is None or np.abs(thumb - before).mean() > CUT_LEVEL:
-                    shots.append(len(detections))
+                thumb = cut_thumb(frame)
+                if is_cut(thumb, before):
+                    shots.append(len(detections) + len(waiting))
                 before = thumb
-                detections.append(faces_in(frame, front, side, smallest))
-        finally:
+                waiting.append(pool.submit(search, frame))
+                if len(waiting) > 2 * workers:
+                    detections.append(waiting.popleft().result())
+            detections += [found.result() for found in waiting]
+    finally:
+        if child is not None:
             _reap(child)
-    # A failed decode is not reported: the frames read so far are used.
+        cv2.setNumThreads(opencv_threads)
     return framing(shots, len(detections), detections)
 
 
@@ -445,27 +492,26 @@ def whisper_words(report):
     return words
 
 
-def loudness(path, block_windows=600):
-    """Loudness per half second of a 16 kHz mono WAV, from 0 to 1.3, read block by block."""
+def loudness(blocks):
+    """Loudness per half second, from 0 to 1.3, of 16 kHz mono 16-bit samples arriving in
+    blocks (bytes); each block is cut to whole half seconds, and one shorter than that counts
+    as one short half second by itself."""
+    import numpy as np
     window = 8000
     values = []
-    with wave.open(path, "rb") as audio:
-        while True:
-            block = audio.readframes(window * block_windows)
-            if not block:
-                break
-            samples = np.frombuffer(block, dtype="<i2")
-            whole = len(samples) // window * window
-            if whole:
-                # A minute at a time keeps the floating-point copy small.
-                for at in range(0, whole, window * 120):
-                    part = samples[at:min(at + window * 120, whole)].astype(np.float64)
-                    part = part.reshape(-1, window)
-                    rms = np.sqrt(np.einsum("ij,ij->i", part, part) / window)
-                    values.append(np.log10(rms + 10))
-            else:
-                part = samples.astype(np.float64)
-                values.append(np.log10(np.sqrt(np.mean(part * part))[None] + 10))
+    for block in blocks:
+        samples = np.frombuffer(block, dtype="<i2")
+        whole = len(samples) // window * window
+        if whole:
+            # A minute at a time keeps the floating-point copy small.
+            for at in range(0, whole, window * 120):
+                part = samples[at:min(at + window * 120, whole)].astype(np.float64)
+                part = part.reshape(-1, window)
+                rms = np.sqrt(np.einsum("ij,ij->i", part, part) / window)
+                values.append(np.log10(rms + 10))
+        elif len(samples):
+            part = samples.astype(np.float64)
+            values.append(np.log10(np.sqrt(np.mean(part * part))[None] + 10))
     if not values:
         return np.zeros(1)
     values = np.concatenate(values)
@@ -495,6 +541,7 @@ def span(energy, a, b):
 
 def percentile(values, q):
     """numpy's linear percentile, without its overhead for the many small slices here."""
+    import numpy as np
     ordered = np.sort(values)
     rank = q / 100 * (len(ordered) - 1)
     low = int(rank)
@@ -547,6 +594,7 @@ def hook_value(said, i):
 
 def moments(words, energy, dur, length="auto", kind="podcast"):
     """Ranks stretches of whole sentences (and loud stretches) as clips: (moments, want)."""
+    import numpy as np
     energy = np.asarray(energy, dtype=np.float64)
     lo, hi = RANGE.get(length, RANGE["auto"])
     lo = min(lo, max(dur * 0.5, 3))
@@ -607,6 +655,7 @@ def select(candidates, limit):
 
 def loud_stretches(words, energy, dur, lo, hi, mean, kind):
     """Candidates around the loudest half seconds, for games, sports and quiet videos."""
+    import numpy as np
     length = min(max((lo + min(hi, lo + 25)) / 2, 5), dur)
     starts = [w[0] for w in words]
     found = []
@@ -670,11 +719,13 @@ def where(pts, t):
 
 
 def running_median(values, reach=5):
+    import numpy as np
     return np.array([np.median(values[max(0, k - reach):k + reach + 1])
                      for k in range(len(values))])
 
 
 def moving_average(values, size=9):
+    import numpy as np
     padded = np.pad(values, size // 2, mode="edge")
     return np.convolve(padded, np.ones(size) / size, mode="valid")
 
@@ -682,6 +733,7 @@ def moving_average(values, size=9):
 def shot_points(start, count, found):
     """Framing points of one shot: `count` frames from frame `start`, with the detections
     (frame, middle, width) in frame order. Answers (points, whether a face was followed)."""
+    import numpy as np
     groups = []
     for detection in found:
         home = next((g for g in groups if abs(g[-1][1] - detection[1]) < 0.10), None)
@@ -981,6 +1033,16 @@ def transcribe(src, folder):
     return whisper_words(report), (report.get("result") or {}).get("language") or "en"
 
 
+def sound_blocks(path, windows=600):
+    """The samples of a WAV file, `windows` half seconds at a time."""
+    with wave.open(path, "rb") as audio:
+        while True:
+            block = audio.readframes(8000 * windows)
+            if not block:
+                return
+            yield block
+
+
 def write_json(path, value):
     """Writes beside the target and renames, so a reader never sees half a file."""
     partial = path + ".part"
@@ -1021,7 +1083,7 @@ def do_prepare(args):
     words, lang = transcribe(src, folder)
     say("step", k="speech", s="ok", words=len(words), lang=lang, mins=round(info["dur"] / 60, 2))
     say("step", k="find", s="on")
-    energy = loudness(os.path.join(folder, "audio.wav"))
+    energy = loudness(sound_blocks(os.path.join(folder, "audio.wav")))
     found, want = moments(words, energy, info["dur"], args.length, args.kind)
     for leftover in ("audio.wav", "whisper.json"):
         try:
