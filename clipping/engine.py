@@ -11,7 +11,6 @@ import argparse
 import base64
 import bisect
 import collections
-import concurrent.futures
 import glob
 import importlib.util
 import json
@@ -371,6 +370,7 @@ def track(src, s, e, w, h, workers=None):
 
     Frames are independent until the shots are built, so ffmpeg decodes ahead while `workers`
     threads (one per usable core, at most 8) search them; at most two frames per thread wait."""
+    import concurrent.futures  # its logging import costs every step 10 ms at start
     cv2, np = opencv()
     workers = workers or min(usable_cores(), 8)
     front = cascade("haarcascade_frontalface_alt2.xml")
