@@ -838,8 +838,9 @@ def bare(text):
 
 
 def clock(t):
-    """An ASS time stamp, H:MM:SS.cc."""
-    centis = int(round(max(t, 0) * 100))
+    """An ASS time stamp, H:MM:SS.cc. The hundredths are the time's own rounding to two
+    decimals: scaling by 100 first would round 16.765000000000000568 as 1676.5, down to even."""
+    centis = int(f"{max(t, 0):.2f}".replace(".", ""))
     hours, centis = divmod(centis, 360000)
     minutes, centis = divmod(centis, 6000)
     return f"{hours}:{minutes:02d}:{centis // 100:02d}.{centis % 100:02d}"
