@@ -256,7 +256,7 @@ def follow(cmd, what, pattern, report, cwd=None, every=0.0, apart=False):
     if apart:
         listener = threading.Thread(target=lambda: said.append(child.stderr.read()), daemon=True)
         listener.start()
-    shown = 0.0
+    shown = float("-inf")  # the first progress is always told
     try:
         for raw in child.stdout:
             # Some tools redraw their progress with carriage returns.

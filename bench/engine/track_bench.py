@@ -51,13 +51,15 @@ def decode_alone(src, tall):
 def detect_alone(frames, tall):
     """The one-thread path over decoded frames: its points and the CPU time of detection."""
     cv2, _ = engine.opencv()
-    cv2.setNumThreads(1)
     finder = engine.FaceFinder(engine.cascade("haarcascade_frontalface_alt2.xml"),
                                engine.cascade("haarcascade_profileface.xml"),
                                max(tall // 14, 24))
+    opencv_threads = cv2.getNumThreads()
+    cv2.setNumThreads(1)
     start = time.thread_time()
     detections = [finder.faces(frame) for frame in frames]
     took = time.thread_time() - start
+    cv2.setNumThreads(opencv_threads)
     shots, before = [], None
     for k, frame in enumerate(frames):
         thumb = engine.cut_thumb(frame)
