@@ -344,7 +344,7 @@ def cascade(name):
 def usable_cores():
     try:
         return len(os.sched_getaffinity(0))
-    except AttributeError:  # not on macOS
+    except AttributeError:  # macOS has no affinity call
         return os.cpu_count() or 1
 
 
