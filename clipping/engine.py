@@ -400,7 +400,8 @@ def track(src, s, e, w, h, workers=None):
     """Follows the main face from s to e: (framing points, whether a face was followed).
 
     Frames are independent until the shots are built, so ffmpeg decodes ahead while `workers`
-    threads (one per usable core, at most 8) search them; at most two frames per thread wait."""
+    threads search them (one per usable core, at most 8, as each holds two detectors of its
+    own); at most two frames per thread wait, which bounds the memory."""
     import concurrent.futures  # its logging import costs every step 10 ms at start
     cv2, np = opencv()
     workers = workers or min(usable_cores(), 8)
