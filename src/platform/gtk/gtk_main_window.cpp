@@ -127,7 +127,14 @@ struct GtkMainWindow::Signals {
         static_cast<GtkMainWindow*>(self)->on_button_press(*event);
         return FALSE;
     }
-    static void destroyed(GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->on_destroyed(); }
+    static void destroyed(GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->on_closed(); }
+    // The native window was destroyed from outside (not closed through the window manager). GTK would
+    // destroy the widget now, and its teardown of a widget whose native window is gone reaches for
+    // the frame clock that went with it; the widget is left to the end of the process instead.
+    static gboolean destroyed_from_outside(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_closed();
+        return TRUE;
+    }
 
     static gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data);
     // "failed" comes before "finished", which fires for every download.
@@ -184,12 +191,16 @@ void GtkMainWindow::build(const WebDataFolders& folders) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::destroyed), this);
+    g_signal_connect(m_window, "destroy-event", G_CALLBACK(Signals::destroyed_from_outside), this);
     gtk_widget_show_all(m_window);
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
 
-void GtkMainWindow::on_destroyed() {
+void GtkMainWindow::on_closed() {
     m_closed = true;
+    // The widgets may outlive this object (see destroyed_from_outside), so none keeps a way to it.
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_context.get(), this);
     g_signal_handlers_disconnect_by_data(m_content.get(), this);
     m_window = nullptr;

@@ -38,7 +38,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     void start_dragging() override;
     void toggle_maximize() override;
 
-    // Main thread; null once the window is destroyed.
+    // Main thread; null once the window is closed.
     GtkWindow* gtk_window() const { return m_window == nullptr ? nullptr : GTK_WINDOW(m_window); }
 
   private:
@@ -52,7 +52,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     };
 
     void build(const WebDataFolders& folders);
-    void on_destroyed();
+    void on_closed();
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void on_button_press(const GdkEventButton& event);

@@ -1,0 +1,30 @@
+"""How a run of the program ends: the ways its window can go, and the warnings and criticals that
+GLib, GDK, GTK and WebKit print on standard error when something is wrong."""
+
+import re
+
+from conftest import xdotool
+
+WAYS = ["window manager", "destroyed from outside"]
+
+MESSAGE = re.compile(r"(?:\b[\w-]+-)?(?:WARNING|CRITICAL) \*\*")
+# GDK prints this by itself, before the program hears of it, when the native window is destroyed from
+# outside; nothing is wrong in the program.
+DESTROYED_FROM_OUTSIDE = re.compile(r"Gdk-WARNING \*\*: [\d:.]+: GdkWindow 0x[0-9a-f]+ unexpectedly destroyed$")
+
+
+def end_window(program, window, way):
+    """Makes the window go and answers the exit code: through the window manager as a user would, or
+    with the native window destroyed from outside, without asking the window manager (as a crashed
+    session or `xdotool windowclose` does)."""
+    if way == "window manager":
+        return program.close()
+    xdotool("windowactivate", "--sync", window)
+    xdotool("windowclose", window)
+    return program.process.wait(15)
+
+
+def complaints(output):
+    """The lines of the program's output that hold such a message."""
+    text = output.decode(errors="replace") if isinstance(output, bytes) else output
+    return [line for line in text.splitlines() if MESSAGE.search(line) and not DESTROYED_FROM_OUTSIDE.search(line)]
