@@ -8,9 +8,14 @@ from conftest import xdotool
 WAYS = ["window manager", "destroyed from outside"]
 
 MESSAGE = re.compile(r"(?:\b[\w-]+-)?(?:WARNING|CRITICAL) \*\*")
-# GDK prints this by itself, before the program hears of it, when the native window is destroyed from
-# outside; nothing is wrong in the program.
-DESTROYED_FROM_OUTSIDE = re.compile(r"Gdk-WARNING \*\*: [\d:.]+: GdkWindow 0x[0-9a-f]+ unexpectedly destroyed$")
+HARMLESS = [
+    # GDK prints this by itself, before the program hears of it, when the native window is destroyed
+    # from outside.
+    re.compile(r"Gdk-WARNING \*\*: [\d:.]+: GdkWindow 0x[0-9a-f]+ unexpectedly destroyed$"),
+    # The web view's page process looks for the session's accessibility bus by itself and says so
+    # when it cannot reach it; it is that process's own message, not the program's.
+    re.compile(r"^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: Can't connect to a11y bus: "),
+]
 
 
 def end_window(program, window, way):
@@ -27,4 +32,5 @@ def end_window(program, window, way):
 def complaints(output):
     """The lines of the program's output that hold such a message."""
     text = output.decode(errors="replace") if isinstance(output, bytes) else output
-    return [line for line in text.splitlines() if MESSAGE.search(line) and not DESTROYED_FROM_OUTSIDE.search(line)]
+    return [line for line in text.splitlines()
+            if MESSAGE.search(line) and not any(harmless.search(line) for harmless in HARMLESS)]

@@ -56,12 +56,16 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void on_button_press(const GdkEventButton& event);
+    void on_load_changed(WebKitLoadEvent event);
+    void on_web_process_terminated();
     void on_download_started(WebKitDownload* download);
 
     GtkPlatform& m_platform;
     MainWindowOptions m_options;
     const std::string m_label = "main";
     std::atomic<bool> m_closed = false;
+    // From the end of the web process until the reloaded document is in place: scripts are dropped.
+    std::atomic<bool> m_page_gone = false;
 
     // Main thread only. The window owns the view; both go when the window is destroyed.
     GtkWidget* m_window = nullptr;
@@ -69,6 +73,8 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitUserContentManager> m_content;
     std::optional<ButtonPress> m_last_press;
+    bool m_load_failed = false;     // the current load has failed
+    int m_reloads_without_load = 0; // reloads after a lost web process since a load last went through
 };
 
 } // namespace quillory_lib::platform
