@@ -126,15 +126,14 @@ def test_a_crashed_page_is_loaded_again_and_native_work_runs_on(server, launch, 
 
     # The engine job of the lost page goes on, and the new page hears the rest of it.
     (gates / "go").touch()
-    server.wait_report(lambda r: r.get("load") == 2 and r.get("clip") == {"done": True, "run": "crash-run"}, 60)
-    lines = [json.loads(r["clip"]["line"]) for r in server.reports()
-             if r.get("load") == 2 and r.get("clip", {}).get("run") == "crash-run" and "line" in r["clip"]]
+    ended = server.wait_report(lambda r: r.get("done") == "crash-run", 60)
+    assert ended["load"] == 2
+    lines = [json.loads(line) for line in ended["lines"]]
     assert [line["t"] for line in lines][-1] == "moments"
     assert any(line["t"] == "pct" and line.get("k") == "speech" for line in lines)
 
     # The assistant bridge answers through the new page; the call that failed never reached it.
-    assert call_tool(mcp_port) == {"content": [{"type": "text", "text": "answered by load 2"}], "isError": False}
-    assert len([r for r in server.reports() if "mcp" in r]) == 1
+    assert call_tool(mcp_port) == {"content": [{"type": "text", "text": "load 2 heard calls 2"}], "isError": False}
 
     # The sign-in listener is still waiting for the browser, and its result reaches the new page.
     ticket = secrets.token_hex(32)
