@@ -67,7 +67,8 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     // From the end of the web process until the reloaded document is in place: scripts are dropped.
     std::atomic<bool> m_page_gone = false;
 
-    // Main thread only. The window owns the view; both go when the window is destroyed.
+    // Main thread only. The window owns the view; both go when the window is destroyed (or, when its
+    // native window was destroyed from outside, at the end of the process). Null once closed.
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     GObjectPtr<WebKitWebContext> m_context;
