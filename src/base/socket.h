@@ -46,8 +46,6 @@ class Socket {
     static Result<Socket> connect_to_loopback(std::uint16_t port);
 
     bool is_open() const { return m_handle != no_handle; }
-    // For telling connections apart; the socket keeps owning it.
-    Handle handle() const { return m_handle; }
     void close();
 
     Result<std::uint16_t> local_port() const;
