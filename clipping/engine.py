@@ -11,6 +11,7 @@ import argparse
 import base64
 import bisect
 import collections
+import errno
 import glob
 import json
 import os
@@ -1143,6 +1144,28 @@ def encode(cmd, folder, length, report):
         raise Stop("the clip could not be exported: " + (last_line(text)[:200] or "stopped early"))
 
 
+def save_clip(made, target):
+    """Puts a finished export at its target whole. Across file systems it is copied beside the target
+    first, so a disk that fills up leaves nothing half-written among the saved clips."""
+    try:
+        os.rename(made, target)
+        return
+    except OSError as e:
+        if e.errno != errno.EXDEV:
+            raise Stop("the clip could not be exported: " + (e.strerror or str(e))[:200])
+    partial = os.path.join(os.path.dirname(target), "." + os.path.basename(target) + ".part")
+    try:
+        shutil.copyfile(made, partial)
+        os.replace(partial, target)
+    except OSError as e:
+        try:
+            os.remove(partial)
+        except OSError:
+            pass
+        raise Stop("the clip could not be exported: " + (e.strerror or str(e))[:200])
+    os.remove(made)
+
+
 def free_name(folder, base):
     target = os.path.join(folder, base + ".mp4")
     number = 2
@@ -1194,7 +1217,7 @@ def do_export(args):
                 "-preset", "medium", "-crf", "19", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar",
                 "48000", "-b:a", "192k", "-movflags", "+faststart", clip_id + ".export.mp4"],
                folder, length, progress)
-        shutil.move(os.path.join(folder, clip_id + ".export.mp4"), target)
+        save_clip(os.path.join(folder, clip_id + ".export.mp4"), target)
         saved += 1
         say("saved", id=clip_id, path=target, name=os.path.basename(target),
             file=os.path.relpath(target, folder) if args.out == "canvas" else "",
