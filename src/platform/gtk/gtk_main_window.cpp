@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_main_window.h"
 
-#include "base/os_error.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/page_bridge.h"
 
@@ -8,6 +7,7 @@
 
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace quillory_lib::platform {
 
@@ -95,26 +95,34 @@ GtkMainWindow::~GtkMainWindow() = default;
 
 base::Result<std::shared_ptr<GtkMainWindow>>
 GtkMainWindow::create(GtkPlatform& platform, MainWindowOptions options, const WebDataFolders& folders) {
+    // A data folder that cannot be written must not keep the window from opening: the site's cookies
+    // and storage then last only as long as the run.
+    bool kept = true;
     for (const auto& folder : {folders.data, folders.cache}) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error)
-            return base::Error{"cannot create the web view's folder " + folder.string() + ": " +
-                               base::os_error_text(error.value())};
+        if (error || ::access(folder.c_str(), W_OK) != 0)
+            kept = false;
     }
     auto window = std::make_shared<GtkMainWindow>(platform, std::move(options));
-    window->build(folders);
+    window->build(kept ? std::optional<WebDataFolders>(folders) : std::nullopt);
     return window;
 }
 
-void GtkMainWindow::build(const WebDataFolders& folders) {
-    auto cookies_file = (folders.data / "cookies.sqlite").string();
-    auto* data_manager = webkit_website_data_manager_new(
-        "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr);
-    // Without a file of their own, cookies would last only as long as the run.
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
-                                                 cookies_file.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
+    WebKitWebsiteDataManager* data_manager = nullptr;
+    if (folders) {
+        data_manager =
+            webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                            "base-cache-directory", folders->cache.c_str(), nullptr);
+        // Without a file of their own, cookies would last only as long as the run.
+        auto cookies_file = (folders->data / "cookies.sqlite").string();
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(data_manager), cookies_file.c_str(),
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    } else {
+        data_manager = webkit_website_data_manager_new_ephemeral();
+    }
     m_context =
         GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager));
     g_object_unref(data_manager);

@@ -49,7 +49,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
         guint32 time;
     };
 
-    void build(const WebDataFolders& folders);
+    void build(const std::optional<WebDataFolders>& folders);
     void on_destroyed();
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
