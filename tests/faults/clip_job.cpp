@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -21,8 +21,16 @@ struct ProcessFacts {
 
 // From /proc/PID/stat: the name sits in parentheses and may itself hold spaces and parentheses.
 std::optional<ProcessFacts> facts_of(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), {});
+    // Read by hand: the process may go between opening and reading, which a stream turns into a throw.
+    int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[1024];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    std::string text(buffer, static_cast<std::size_t>(got));
     auto open = text.find('(');
     auto close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open)
@@ -101,6 +109,17 @@ std::vector<nlohmann::json> messages(clip_test::ClipApp& clip, const std::string
     for (const auto& line : clip.lines(run))
         parsed.push_back(nlohmann::json::parse(line));
     return parsed;
+}
+
+nlohmann::json last_message(clip_test::ClipApp& clip, const std::string& run, std::chrono::seconds timeout) {
+    if (!clip.wait_for(clip_test::ClipApp::done(run), 1, timeout))
+        return nullptr;
+    auto said = messages(clip, run);
+    return said.empty() ? nlohmann::json() : said.back();
+}
+
+nlohmann::json error_line(const std::string& text) {
+    return {{"t", "error"}, {"message", text}};
 }
 
 bool wait_for_message(clip_test::ClipApp& clip, const std::string& run, const std::string& kind,

@@ -29,6 +29,11 @@ void write_finished_job(const std::filesystem::path& folder, const std::filesyst
 
 // The engine message lines of a run, parsed.
 std::vector<nlohmann::json> messages(clip_test::ClipApp& clip, const std::string& run);
+// Waits for the run's "done" and answers its last message line; null when it never ended or said
+// nothing.
+nlohmann::json last_message(clip_test::ClipApp& clip, const std::string& run,
+                            std::chrono::seconds timeout = std::chrono::seconds(120));
+nlohmann::json error_line(const std::string& text);
 // Waits until the run has a message of that kind; false after the time-out.
 bool wait_for_message(clip_test::ClipApp& clip, const std::string& run, const std::string& kind,
                       std::chrono::seconds timeout = std::chrono::seconds(120));

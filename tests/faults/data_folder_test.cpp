@@ -4,6 +4,7 @@
 #include "base/base64.h"
 #include "clip/install.h"
 #include "lib/page_callback.h"
+#include "outcomes.h"
 #include "saves/install.h"
 #include "saves/temp_folder.h"
 #include "small_disk.h"
@@ -17,16 +18,12 @@
 #include <thread>
 
 using namespace quillory_lib;
+using fault_test::error_of;
+using fault_test::read_only;
 using fault_test::SmallDisk;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* read_only = "Read-only file system";
-
-std::string error_of(const platform::Answer& answer) {
-    return answer.ok() ? "(no error)" : answer.error().text;
-}
 
 class DataFolder : public ::testing::Test {
   protected:

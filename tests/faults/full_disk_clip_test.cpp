@@ -3,32 +3,20 @@
 
 #include "base/base64.h"
 #include "clip_job.h"
+#include "outcomes.h"
 #include "small_disk.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillory_lib;
 using clip_test::ClipApp;
+using fault_test::disk_full;
+using fault_test::error_of;
+using fault_test::names_in;
 using fault_test::SmallDisk;
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr const char* disk_full = "No space left on device";
-
-std::string error_of(const platform::Answer& answer) {
-    return answer.ok() ? "(no error)" : answer.error().text;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(FullDiskClip, AnUploadCutShortByAFullDiskIsNotPrepared) {
     ClipApp clip;
@@ -49,11 +37,9 @@ TEST(FullDiskClip, AnUploadCutShortByAFullDiskIsNotPrepared) {
 
     disk.make_room();
     ASSERT_TRUE(clip.run("prepare-upload", {"prepare", "upload-job", "--sent"}).ok());
-    ASSERT_TRUE(clip.wait_for(ClipApp::done("prepare-upload"), 1, std::chrono::seconds(120)));
-    auto said = fault_test::messages(clip, "prepare-upload");
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), (nlohmann::json{{"t", "error"}, {"message", "the video is not there any more"}}));
-    for (const auto& message : said)
+    EXPECT_EQ(fault_test::last_message(clip, "prepare-upload"),
+              fault_test::error_line("the video is not there any more"));
+    for (const auto& message : fault_test::messages(clip, "prepare-upload"))
         EXPECT_NE(message["t"], "source") << "the half video was read";
 }
 
@@ -69,15 +55,10 @@ TEST(FullDiskClip, AnExportThatCannotBeSavedLeavesOnlyTheClipsSavedBefore) {
     // The disk fills while the second clip is being made.
     ASSERT_TRUE(fault_test::wait_for_message(clip, "export", "saved"));
     disk.fill();
-    ASSERT_TRUE(clip.wait_for(ClipApp::done("export"), 1, std::chrono::seconds(300)));
-
-    auto said = fault_test::messages(clip, "export");
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(),
-              (nlohmann::json{{"t", "error"},
-                              {"message", std::string("the clip could not be exported: ") + disk_full}}));
+    EXPECT_EQ(fault_test::last_message(clip, "export", std::chrono::seconds(300)),
+              fault_test::error_line(std::string("the clip could not be exported: ") + disk_full));
     std::vector<nlohmann::json> saved;
-    for (const auto& message : said) {
+    for (const auto& message : fault_test::messages(clip, "export")) {
         if (message["t"] == "saved")
             saved.push_back(message);
     }

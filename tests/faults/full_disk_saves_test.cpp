@@ -2,6 +2,7 @@
 // text, no temporary file stays, and the save works again once there is room.
 
 #include "base/base64.h"
+#include "outcomes.h"
 #include "saves/install.h"
 #include "saves/places_file.h"
 #include "saves/save_write.h"
@@ -14,14 +15,15 @@
 #include <cstdlib>
 
 using namespace quillory_lib;
+using fault_test::disk_full;
+using fault_test::error_of;
+using fault_test::names_in;
 using fault_test::SmallDisk;
 using test_support::read_file;
 using test_support::write_file;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* disk_full = "No space left on device";
 
 class FullDiskSaves : public ::testing::Test {
   protected:
@@ -44,24 +46,9 @@ class FullDiskSaves : public ::testing::Test {
 
     fs::path data() const { return m_root.path() / "data/dev.quillory.desktop"; }
 
-    // Every name in the folder but the disk's filler.
-    static std::vector<std::string> names_in(const fs::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.path().filename() != ".filler")
-                names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     test_support::TempFolder m_root;
     test_support::RunningApp m_running;
 };
-
-std::string error_of(const platform::Answer& answer) {
-    return answer.ok() ? "(no error)" : answer.error().text;
-}
 
 } // namespace
 

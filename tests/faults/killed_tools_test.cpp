@@ -19,10 +19,6 @@ void kill_process(pid_t pid) {
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
 }
 
-nlohmann::json error_line(const std::string& text) {
-    return {{"t", "error"}, {"message", text}};
-}
-
 } // namespace
 
 TEST(KilledTools, WhisperKilledDuringPrepareEndsTheJobWithTheSpeechError) {
@@ -41,10 +37,8 @@ TEST(KilledTools, WhisperKilledDuringPrepareEndsTheJobWithTheSpeechError) {
     auto whisper = fault_test::wait_for_descendant("sleep");
     ASSERT_TRUE(whisper);
     kill_process(*whisper);
-    ASSERT_TRUE(clip.wait_for(ClipApp::done("prepare"), 1, std::chrono::seconds(60)));
-    auto said = fault_test::messages(clip, "prepare");
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), error_line("the speech could not be transcribed: stopped early"));
+    EXPECT_EQ(fault_test::last_message(clip, "prepare"),
+              fault_test::error_line("the speech could not be transcribed: stopped early"));
 }
 
 TEST(KilledTools, FfmpegKilledDuringExportEndsTheJobWithTheExportError) {
@@ -59,10 +53,8 @@ TEST(KilledTools, FfmpegKilledDuringExportEndsTheJobWithTheExportError) {
     auto ffmpeg = fault_test::wait_for_descendant("ffmpeg");
     ASSERT_TRUE(ffmpeg);
     kill_process(*ffmpeg);
-    ASSERT_TRUE(clip.wait_for(ClipApp::done("export"), 1, std::chrono::seconds(60)));
-    auto said = fault_test::messages(clip, "export");
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), error_line("the clip could not be exported: stopped early"));
+    EXPECT_EQ(fault_test::last_message(clip, "export"),
+              fault_test::error_line("the clip could not be exported: stopped early"));
     auto destination = clip.home().path() / "Movies/Quillory Clips/My talk";
     EXPECT_TRUE(fs::is_empty(destination));
 }
