@@ -1163,7 +1163,10 @@ def save_clip(made, target):
         except OSError:
             pass
         raise Stop("the clip could not be exported: " + (e.strerror or str(e))[:200])
-    os.remove(made)
+    try:
+        os.remove(made)
+    except OSError:
+        pass  # the clip is saved; a copy left in the job folder goes with the job
 
 
 def free_name(folder, base):
