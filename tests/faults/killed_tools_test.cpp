@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 
 using namespace quillory_lib;
 using clip_test::ClipApp;

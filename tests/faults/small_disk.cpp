@@ -11,7 +11,6 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quillory_lib::fault_test {
@@ -99,13 +98,6 @@ void SmallDisk::set_read_only(bool read_only) {
     unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
     ASSERT_EQ(::mount(nullptr, m_folder.c_str(), nullptr, flags, size_option(m_bytes).c_str()), 0)
         << std::strerror(errno);
-}
-
-std::uint64_t SmallDisk::free_bytes() const {
-    struct statvfs status {};
-    if (::statvfs(m_folder.c_str(), &status) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
 }
 
 } // namespace quillory_lib::fault_test

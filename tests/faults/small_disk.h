@@ -29,7 +29,6 @@ class SmallDisk {
     // Removes the filler.
     void make_room();
     void set_read_only(bool read_only);
-    std::uint64_t free_bytes() const;
 
   private:
     std::filesystem::path filler() const { return m_folder / ".filler"; }
