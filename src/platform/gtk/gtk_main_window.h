@@ -4,6 +4,7 @@
 // for navigations, new windows and downloads, and the two window operations the page may ask for.
 // Created and used on the main thread; evaluate_script may be called from any thread.
 
+#include "config/window_label.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/platform.h"
 
@@ -57,7 +58,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
 
     GtkPlatform& m_platform;
     MainWindowOptions m_options;
-    const std::string m_label = "main";
+    const std::string m_label{config::main_window_label};
     std::atomic<bool> m_closed = false;
 
     // Main thread only. The window owns the view; both go when the window is destroyed.
