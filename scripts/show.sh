@@ -7,6 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "$1")
 port=$2
+# The console's contract module is made by the build, into web/ of the program's build folder.
+made=$(dirname "$program")/web
+if [ ! -f "$made/contract.js" ]; then
+    echo "show: $made/contract.js is missing; build the program with CMake first" >&2
+    exit 1
+fi
 pieces=()
 if [ -n "${3:-}" ]; then pieces=(--mount "download/tools=$(realpath "$3")"); fi
 
@@ -25,7 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 scripts/page_server.py --root web --port "$port" "${pieces[@]}" >"$log" &
+python3 scripts/page_server.py --root web --layer "$made" --port "$port" "${pieces[@]}" >"$log" &
 pids+=($!)
 wait_for() { # wait_for TEXT SECONDS
     for _ in $(seq $(($2 * 10))); do

@@ -19,6 +19,8 @@ from page_server import PageServer  # noqa: E402
 PAGES = HERE / "pages"
 WEB = HERE.parents[1] / "web"
 BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
+# The console's modules that the build made (its contract with the program), served beside web/.
+WEB_MADE = BUILD / "web"
 PROGRAM = BUILD / "quillory"
 PORT = int((BUILD / "port").read_text())
 # The tool pack the test build accepts (build_program.sh made it).
@@ -101,6 +103,7 @@ class Program:
 def page_server():
     server = PageServer(PAGES, PORT)
     server.mount("console", WEB)
+    server.add_layer(WEB, WEB_MADE)
     server.mount("download/tools", TOOL_PACK / "download" / "tools")
     other_port = server.add_port()
     server.substitutions.update(
