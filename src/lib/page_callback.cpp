@@ -10,9 +10,9 @@ namespace quillory_lib {
 std::string_view hook_prefix(Hook hook) {
     static const auto prefixes = [] {
         std::array<std::string, config::all_hooks.size()> all;
-        for (Hook hook : config::all_hooks) {
-            std::string name(config::hook_name(hook));
-            all[static_cast<std::size_t>(hook)] = "window." + name + "&&window." + name + "(";
+        for (Hook each : config::all_hooks) {
+            std::string name(config::hook_name(each));
+            all[static_cast<std::size_t>(each)] = "window." + name + "&&window." + name + "(";
         }
         return all;
     }();
