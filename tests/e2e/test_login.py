@@ -7,7 +7,9 @@ import secrets
 import socket
 import time
 
-from conftest import browser_addresses, wait_until, window_ids, xdotool
+import pytest
+
+from conftest import SCREEN, browser_addresses, wait_until, window_ids, xdotool
 
 
 def browser_request(port, target):
@@ -29,9 +31,11 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     assert listening["opened"] == {"answer": None}
     assert wait_until(lambda: listening["url"] in browser_addresses(recorder))
 
-    # The user is in the browser now; the program's window is out of sight.
-    xdotool("windowminimize", "--sync", window)
-    assert wait_until(lambda: window not in window_ids())
+    # The user is in the browser now; the program's window is out of sight. (On Wayland only the
+    # compositor can minimise it; the nested compositors' tests see it come back.)
+    if SCREEN == "x11":
+        xdotool("windowminimize", "--sync", window)
+        assert wait_until(lambda: window not in window_ids())
 
     # The browser's own follow-up request does not end the wait.
     assert browser_request(port, "/favicon.ico").startswith("HTTP/1.1 404 Not Found\r\n")
@@ -41,8 +45,9 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     assert "You can close this tab and go back to Quillory." in response
 
     assert server.wait_report(lambda r: "result" in r)["result"] == {"ticket": ticket}
-    assert wait_until(lambda: window in window_ids())
-    assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
+    if SCREEN == "x11":
+        assert wait_until(lambda: window in window_ids())
+        assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
     # The listener has closed.
     assert wait_until(lambda: socket.socket().connect_ex(("127.0.0.1", port)) != 0)
 
@@ -77,6 +82,7 @@ def settled_view(server):
             return sign_in_view(server)
 
 
+@pytest.mark.x11
 def test_the_console_sign_in_panel_listens_when_pressed_and_shows_the_ticket_that_arrives(
         server, launch, console):
     console("login_console_driver.js")

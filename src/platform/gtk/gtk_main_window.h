@@ -5,6 +5,7 @@
 // Created and used on the main thread; evaluate_script may be called from any thread.
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/window_activation.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -34,6 +35,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
 
     const std::string& label() const override { return m_label; }
     bool evaluate_script(std::string script) override;
+    void remember_user_action() override;
     void unminimize_and_focus() override;
     void start_dragging() override;
     void toggle_maximize() override;
@@ -66,6 +68,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitUserContentManager> m_content;
     std::optional<ButtonPress> m_last_press;
+    std::unique_ptr<WindowActivation> m_activation;
 };
 
 } // namespace quillory_lib::platform
