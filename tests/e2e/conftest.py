@@ -31,6 +31,17 @@ TOOL_PACK_SIZE = int(dict(line.split("=", 1) for line in
 # window) or "wayland" (headless weston, where no outside program can see the window or give it input).
 SCREEN = os.environ.get("QUILLORY_E2E_SCREEN", "x11")
 
+# Warnings that come from the screen, not from the program: weston's headless screen has no seat, so
+# GTK (in the program and in its web process alike) finds no keyboard or pointer. Exact texts, as they
+# follow the time stamp in a GLib message.
+SCREEN_WARNINGS = {
+    "wayland": [
+        "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed",
+    ],
+}.get(SCREEN, [])
+
 # The seventeen names the capability allows.
 ALLOWED_NAMES = [
     "claude_add", "clip_pick", "clip_put", "clip_read", "clip_reveal", "clip_run", "clip_stop",

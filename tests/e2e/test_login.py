@@ -2,9 +2,12 @@
 plays the browser that comes back to the listener with a ticket, which reaches the page, and the
 minimised window comes forward again."""
 
+import pathlib
 import re
 import secrets
 import socket
+import subprocess
+import sys
 import time
 
 import pytest
@@ -22,7 +25,18 @@ def browser_request(port, target):
     return response.decode()
 
 
-def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server, launch, recorder):
+@pytest.fixture
+def notifications():
+    """The desktop's notification service, played by a stand-in that prints what it is asked to show."""
+    service = subprocess.Popen([sys.executable, str(pathlib.Path(__file__).parent / "stand_in_notifications.py")],
+                               stdout=subprocess.PIPE, text=True)
+    assert service.stdout.readline().strip() == "ready"
+    yield service
+    service.terminate()
+    service.wait()
+
+
+def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server, launch, recorder, notifications):
     server.root_page = "login.html"
     program = launch()
     window = program.window()
@@ -48,6 +62,10 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     if SCREEN == "x11":
         assert wait_until(lambda: window in window_ids())
         assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
+    else:
+        # Weston offers no way to bring a window forward: the user is asked to come back.
+        notice = notifications.stdout.readline().strip()
+        assert notice == "1 Quillory is ready: Click to go back to Quillory. ['default', 'Show Quillory']"
     # The listener has closed.
     assert wait_until(lambda: socket.socket().connect_ex(("127.0.0.1", port)) != 0)
 
