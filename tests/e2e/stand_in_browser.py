@@ -1,5 +1,6 @@
-"""A stand-in for the user's browser on a Wayland screen: one large window that prints "focused" or
-"unfocused" on its standard output whenever that changes, so a test can see where the user is."""
+"""A stand-in for the user's browser on a Wayland screen: one window of the size given (WIDTH HEIGHT)
+that prints "shown" once it is on the screen, then "focused" or "unfocused" whenever that changes, so
+a test can see where the user is."""
 
 import sys
 
@@ -14,7 +15,7 @@ def tell(text):
 
 
 window = Gtk.Window(title="Browser")
-window.set_default_size(1800, 1100)
+window.set_default_size(int(sys.argv[1]), int(sys.argv[2]))
 window.connect("notify::is-active", lambda w, _: tell("focused" if w.is_active() else "unfocused"))
 window.connect("map-event", lambda *_: tell("shown"))
 window.connect("destroy", Gtk.main_quit)
