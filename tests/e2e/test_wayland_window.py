@@ -112,15 +112,31 @@ def page_rectangle(nested):
     return found[-1]
 
 
-def green_rectangle(nested):
+def screen_shot(nested):
+    """The nested screen as it is now, blue, green and red."""
     shot = subprocess.run(["import", "-window", nested.x_window(), "png:-"], capture_output=True, check=True,
                           timeout=20).stdout
-    image = cv2.imdecode(numpy.frombuffer(shot, numpy.uint8), cv2.IMREAD_COLOR)
-    green = numpy.all(image == (90, 160, 40), axis=2)  # blue, green, red
+    return cv2.imdecode(numpy.frombuffer(shot, numpy.uint8), cv2.IMREAD_COLOR)
+
+
+def green_rectangle(nested):
+    green = numpy.all(screen_shot(nested) == (90, 160, 40), axis=2)
     rows, columns = numpy.nonzero(green)
     if not len(rows):
         return None
     return int(columns.min()), int(rows.min()), int(columns.max()) + 1, int(rows.max()) + 1
+
+
+# The session's accessibility bus was started for another runtime folder than the compositor's, so the
+# web process may not reach it: the harness's doing, not the program's.
+HARNESS_WARNINGS = ["Can't connect to a11y bus: Could not connect: No such file or directory"]
+
+
+def assert_quiet(program):
+    """With a real seat nothing is amiss, so the program's own output holds no GLib warning at all."""
+    out, err = program.process.communicate()
+    warnings = [line for line in (out + err).decode().splitlines() if "WARNING" in line or "CRITICAL" in line]
+    assert all(any(line.endswith(known) for known in HARNESS_WARNINGS) for line in warnings), warnings
 
 
 def test_a_drag_of_the_windows_corner_stops_at_the_pages_minimum_size(server, launch, weston):
@@ -129,6 +145,9 @@ def test_a_drag_of_the_windows_corner_stops_at_the_pages_minimum_size(server, la
     assert latest(server, "size") == [1440, 900]
     left, top, right, bottom = page_rectangle(weston)
     assert (right - left, bottom - top) == (1440, 900)
+    # GTK's own title bar above the page is the theme's dark one.
+    title_bar = screen_shot(weston)[top - 20, left + 20:left + 200]
+    assert title_bar.max() < 80, title_bar.max()
 
     # Press just outside the frame's corner, where GTK's own frame starts a resize, and drag far in.
     weston.pointer((right + 4, bottom + 4), "mousedown 1")
@@ -143,6 +162,7 @@ def test_a_drag_of_the_windows_corner_stops_at_the_pages_minimum_size(server, la
     left, top, right, bottom = page_rectangle(weston)
     assert (right - left, bottom - top) == (960, 620)
     assert program.close() == 0
+    assert_quiet(program)
 
 
 class Browser:
@@ -200,3 +220,4 @@ def test_mutter_brings_the_window_back_after_a_sign_in_unless_the_user_pressed_e
     assert page_reports(server, "focused")[-1] is False
     browser.close()
     assert program.close() == 0
+    assert_quiet(program)
