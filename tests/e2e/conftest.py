@@ -31,16 +31,25 @@ TOOL_PACK_SIZE = int(dict(line.split("=", 1) for line in
 # window) or "wayland" (headless weston, where no outside program can see the window or give it input).
 SCREEN = os.environ.get("QUILLORY_E2E_SCREEN", "x11")
 
-# Warnings that come from the screen, not from the program: weston's headless screen has no seat, so
-# GTK (in the program and in its web process alike) finds no keyboard or pointer. Exact texts, as they
-# follow the time stamp in a GLib message.
-SCREEN_WARNINGS = {
+# GLib warnings that come from the screen or the harness, not from the program, by their exact text
+# after the time stamp. Weston's headless screen has no seat, so GTK (in the program and in its web
+# process alike) finds no keyboard or pointer. A nested compositor's runtime folder is not the one the
+# session's accessibility bus was started for, so the web process may not reach that bus.
+KNOWN_WARNINGS = {
     "wayland": [
         "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
         "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed",
         "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed",
     ],
-}.get(SCREEN, [])
+}.get(SCREEN, []) + ["Can't connect to a11y bus: Could not connect: No such file or directory"]
+
+
+def unexplained_warnings(output):
+    """The lines of a program's output with a GLib warning or critical that KNOWN_WARNINGS does not explain."""
+    lines = output.decode(errors="replace").splitlines()
+    return [line for line in lines if ("WARNING **" in line or "CRITICAL **" in line)
+            and not any(line.endswith(known) for known in KNOWN_WARNINGS)]
+
 
 # The seventeen names the capability allows.
 ALLOWED_NAMES = [

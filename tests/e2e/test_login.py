@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from conftest import SCREEN, browser_addresses, wait_until, window_ids, xdotool
+from conftest import SCREEN, browser_addresses, unexplained_warnings, wait_until, window_ids, xdotool
 
 
 def browser_request(port, target):
@@ -73,6 +73,7 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     # The ticket is a credential: the program printed it nowhere.
     out, err = program.process.communicate()
     assert ticket.encode() not in out + err
+    assert unexplained_warnings(out + err) == []
 
 
 def sign_in_views(server):

@@ -16,7 +16,7 @@ import cv2
 import numpy
 import pytest
 
-from conftest import wait_until, xdotool
+from conftest import unexplained_warnings, wait_until, xdotool
 from test_login import browser_request
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -127,16 +127,10 @@ def green_rectangle(nested):
     return int(columns.min()), int(rows.min()), int(columns.max()) + 1, int(rows.max()) + 1
 
 
-# The session's accessibility bus was started for another runtime folder than the compositor's, so the
-# web process may not reach it: the harness's doing, not the program's.
-HARNESS_WARNINGS = ["Can't connect to a11y bus: Could not connect: No such file or directory"]
-
-
 def assert_quiet(program):
-    """With a real seat nothing is amiss, so the program's own output holds no GLib warning at all."""
+    """With a real seat nothing is amiss: the program's own output holds no GLib warning."""
     out, err = program.process.communicate()
-    warnings = [line for line in (out + err).decode().splitlines() if "WARNING" in line or "CRITICAL" in line]
-    assert all(any(line.endswith(known) for known in HARNESS_WARNINGS) for line in warnings), warnings
+    assert unexplained_warnings(out + err) == []
 
 
 def test_a_drag_of_the_windows_corner_stops_at_the_pages_minimum_size(server, launch, weston):

@@ -125,7 +125,7 @@ void WaylandActivation::on_global(wl_registry* registry, uint32_t name, const ch
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && m_seat == nullptr) {
         m_seat_version = std::min(version, seat_version);
         m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, m_seat_version));
-        // Input comes while GDK dispatches the display, so the seat's events go to its queue.
+        // Input arrives while GDK dispatches the display, so the seat's events go to GDK's own queue.
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_seat), nullptr);
         wl_seat_add_listener(m_seat, &seat_listener, this);
     }
