@@ -41,6 +41,11 @@ base::Result<WebDataFolders> web_data_folders(const GtkPlatformOptions& options)
     return WebDataFolders{*data, *cache};
 }
 
+gboolean close_on_signal(gpointer platform) {
+    static_cast<GtkPlatform*>(platform)->close_main_window();
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
@@ -64,15 +69,8 @@ base::Result<void> GtkPlatform::run(std::function<base::Result<void>()> setup,
     }
     // The session ending (or a kill) closes the window as the user would, so the exit handler runs.
     std::vector<guint> ending;
-    for (int signal_number : {SIGTERM, SIGINT}) {
-        ending.push_back(g_unix_signal_add(
-            signal_number,
-            +[](gpointer self) -> gboolean {
-                static_cast<GtkPlatform*>(self)->close_main_window();
-                return G_SOURCE_CONTINUE;
-            },
-            this));
-    }
+    for (int signal_number : {SIGTERM, SIGINT})
+        ending.push_back(g_unix_signal_add(signal_number, close_on_signal, this));
     gtk_main();
     for (guint source : ending)
         g_source_remove(source);
