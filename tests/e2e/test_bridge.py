@@ -1,5 +1,7 @@
 """The page bridge in the real window: answers, registry errors, other origins and sub-frames."""
 
+import pytest
+
 from conftest import ALLOWED_NAMES, window_geometry
 
 
@@ -37,6 +39,7 @@ def test_a_page_of_another_origin_is_refused_every_name(server, launch):
     assert program.close() == 0
 
 
+@pytest.mark.x11
 def test_a_frame_of_another_origin_cannot_reach_a_command(server, launch):
     server.root_page = "with_frame.html"
     program = launch()

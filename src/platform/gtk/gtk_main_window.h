@@ -6,6 +6,7 @@
 
 #include "config/window_label.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/window_activation.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -35,6 +36,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
 
     const std::string& label() const override { return m_label; }
     bool evaluate_script(std::string script) override;
+    void remember_user_action() override;
     void unminimize_and_focus() override;
     void start_dragging() override;
     void toggle_maximize() override;
@@ -75,6 +77,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitUserContentManager> m_content;
     std::optional<ButtonPress> m_last_press;
+    std::unique_ptr<WindowActivation> m_activation;
     bool m_load_failed = false;     // the current load has failed
     int m_reloads_without_load = 0; // reloads after a lost web process since a load last went through
 };

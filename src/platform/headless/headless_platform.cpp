@@ -25,6 +25,9 @@ class HeadlessPlatform::HeadlessWindow final : public Window {
         return true;
     }
 
+    void remember_user_action() override {
+        m_platform.record_operation(m_label, &WindowOperations::user_actions);
+    }
     void unminimize_and_focus() override { m_platform.record_operation(m_label, &WindowOperations::focuses); }
     void start_dragging() override { m_platform.record_operation(m_label, &WindowOperations::drags); }
     void toggle_maximize() override {
