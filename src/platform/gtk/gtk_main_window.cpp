@@ -205,10 +205,8 @@ void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
     GtkWindow* window = GTK_WINDOW(m_window);
     gtk_window_set_title(window, "Quillory");
     gtk_window_set_default_size(window, initial_width, initial_height);
-    GdkGeometry hints{};
-    hints.min_width = minimum_width;
-    hints.min_height = minimum_height;
-    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    // The page's own size: geometry hints would count the shadow that GTK draws around its own frame.
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), minimum_width, minimum_height);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     auto css = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(css.get(), background_css, -1, nullptr);
@@ -218,11 +216,13 @@ void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
     g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::destroyed), this);
     g_signal_connect(m_window, "destroy-event", G_CALLBACK(Signals::destroyed_from_outside), this);
     gtk_widget_show_all(m_window);
+    m_activation = std::make_unique<WindowActivation>(window);
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
 
 void GtkMainWindow::on_closed() {
     m_closed = true;
+    m_activation.reset();
     // The widgets may outlive this object (see destroyed_from_outside), so none keeps a way to it.
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
@@ -247,11 +247,14 @@ bool GtkMainWindow::evaluate_script(std::string script) {
     });
 }
 
+void GtkMainWindow::remember_user_action() {
+    if (m_activation)
+        m_activation->remember_user_action();
+}
+
 void GtkMainWindow::unminimize_and_focus() {
-    if (m_window == nullptr)
-        return;
-    gtk_window_deiconify(GTK_WINDOW(m_window));
-    gtk_window_present(GTK_WINDOW(m_window));
+    if (m_activation)
+        m_activation->bring_forward();
 }
 
 void GtkMainWindow::start_dragging() {
