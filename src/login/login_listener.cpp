@@ -3,6 +3,7 @@
 #include "base/socket.h"
 #include "base/socket_stream.h"
 #include "base/thread_checks.h"
+#include "config/window_label.h"
 #include "lib/page_callback.h"
 #include "login/login_request.h"
 #include "login/request_reader.h"
@@ -29,7 +30,7 @@ std::optional<LoginResult> serve(const base::Socket& connection, std::chrono::mi
 }
 
 void tell_page(platform::Platform& platform, const LoginResult& result) {
-    auto window = platform.find_window("main");
+    auto window = platform.find_window(config::main_window_label);
     if (!window)
         return;
     window->evaluate_script(callback_script(Hook::Login, result.to_json()));

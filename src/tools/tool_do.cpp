@@ -32,7 +32,7 @@ Answer remove(Tools& tools, const ToolsOptions& options) {
         return base::Error{"Clipping is still downloading"};
     const std::filesystem::path folder = TRY(find_tools_folder(options));
     std::error_code error;
-    std::filesystem::remove_all(folder / "clipping-2", error);
+    std::filesystem::remove_all(folder / tool_kit_name, error);
     if (error)
         return base::os_error(error.value());
     return status(tools, options);
