@@ -36,7 +36,7 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     // A video missing a piece must not be worked on as if it were whole: the page sends it again.
     if (auto written = base::write_all(file.get(), *chunk); !written) {
         file.reset();
-        ::unlink(upload->c_str());
+        ::unlink(upload.c_str());
         return written;
     }
     return {};
