@@ -4,6 +4,7 @@
 // for navigations, new windows and downloads, and the two window operations the page may ask for.
 // Created and used on the main thread; evaluate_script may be called from any thread.
 
+#include "platform/gtk/bridge_requests.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/platform.h"
 
@@ -65,6 +66,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     WebKitWebView* m_view = nullptr;
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitUserContentManager> m_content;
+    std::shared_ptr<BridgeRequests> m_requests;
     std::optional<ButtonPress> m_last_press;
 };
 
