@@ -1,5 +1,7 @@
 """The page bridge in the real window: answers, registry errors, other origins and sub-frames."""
 
+import json
+
 from conftest import ALLOWED_NAMES, window_geometry
 
 
@@ -52,5 +54,47 @@ def test_a_frame_of_another_origin_cannot_reach_a_command(server, launch):
     host = server.wait_report(lambda r: r.get("page") == "host")
     assert host["own"] == {"error": "This works on a Mac only"}
     # None of the frame's attempts to maximise the window got through.
+    assert window_geometry(window) == size_before
+    assert program.close() == 0
+
+
+def test_long_texts_of_every_width_reach_the_registry_whole(server, launch):
+    server.root_page = "long_texts.html"
+    program = launch()
+    result = server.wait_report(lambda r: "twoTexts" in r)
+    unreadable_id = {"error": "invalid args `id` for command `mcp_reply`: invalid type: string "
+                              f"{json.dumps(result['id'], ensure_ascii=False)}, expected u64"}
+    assert result["twoTexts"] == unreadable_id
+    assert result["mixed"] == [unreadable_id, {"error": "This works on a Mac only"}, {
+        "error": "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"}]
+    assert program.close() == 0
+
+
+def refused(name):
+    return f"Command {name} not allowed by ACL"
+
+
+def test_calls_carried_as_requests_from_another_origin_are_refused_every_name(server, launch):
+    server.routes["/names"] = lambda handler, query: handler.send_body(200, "application/json",
+                                                                       json.dumps(ALLOWED_NAMES).encode())
+    server.root_page = "to_other_requests.html"
+    program = launch()
+    result = server.wait_report(lambda r: r.get("page") == "top")
+    assert result["origin"] != server.origin
+    assert result["invoked"] == {name: {"error": refused(name)} for name in ALLOWED_NAMES}
+    assert result["byHand"] == {name: {"answer": "e" + json.dumps(refused(name))} for name in ALLOWED_NAMES}
+    assert program.close() == 0
+
+
+def test_a_frame_of_another_origin_is_refused_every_name_by_the_bridge_scheme(server, launch):
+    server.routes["/names"] = lambda handler, query: handler.send_body(200, "application/json",
+                                                                       json.dumps(ALLOWED_NAMES).encode())
+    server.root_page = "with_frame_requests.html"
+    program = launch()
+    window = program.window()
+    size_before = window_geometry(window)
+    result = server.wait_report(lambda r: r.get("page") == "frame")
+    assert result["bridge"] == "undefined"
+    assert result["byHand"] == {name: {"answer": "e" + json.dumps(refused(name))} for name in ALLOWED_NAMES}
     assert window_geometry(window) == size_before
     assert program.close() == 0
