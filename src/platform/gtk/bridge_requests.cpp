@@ -11,16 +11,19 @@ namespace quillory_lib::platform {
 
 namespace {
 
+constexpr std::size_t kept_body = 16 << 20;
+
 void refuse(WebKitURISchemeRequest* request, const char* why) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why);
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }
 
-// WebKit holds the body in memory, so reading it does not wait.
-std::string read_body(WebKitURISchemeRequest* request) {
+// WebKit holds the body in memory, so reading it does not wait. The buffer is kept from call to call:
+// memory freshly taken from the system costs more in page faults than the copy itself.
+void read_body(WebKitURISchemeRequest* request, std::string& body) {
     auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-    std::string body;
+    body.clear();
     constexpr std::size_t step = 1 << 20;
     while (stream) {
         auto at = body.size();
@@ -31,7 +34,6 @@ std::string read_body(WebKitURISchemeRequest* request) {
         if (!read || got < step)
             break;
     }
-    return body;
 }
 
 void finish(WebKitURISchemeRequest* request, std::string reply) {
@@ -93,7 +95,11 @@ void BridgeRequests::on_request(WebKitURISchemeRequest* request) {
     }
     auto id = m_next_id++;
     m_open.emplace(id, GObjectPtr<WebKitURISchemeRequest>::retain(request));
-    auto message = parse_bridge_call(origin, read_body(request));
+    read_body(request, m_body);
+    auto message = parse_bridge_call(origin, m_body);
+    // What one odd call made large need not stay.
+    if (m_body.capacity() > kept_body)
+        std::string().swap(m_body);
     if (!message) {
         answer(id, bridge_reply_text(base::Error{unreadable_call}));
         return;

@@ -41,6 +41,7 @@ class BridgeRequests : public std::enable_shared_from_this<BridgeRequests> {
     // Main thread only: the requests waiting for their answers.
     std::uint64_t m_next_id = 1;
     std::map<std::uint64_t, GObjectPtr<WebKitURISchemeRequest>> m_open;
+    std::string m_body; // the last request's body
 };
 
 } // namespace quillory_lib::platform
