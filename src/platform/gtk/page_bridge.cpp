@@ -169,6 +169,17 @@ std::optional<std::size_t> utf8_size_of(std::string_view text, std::uint64_t uni
     return at;
 }
 
+// Large answers are Base64: the ASCII run first, eight bytes at a time.
+bool is_utf8(std::string_view text) {
+    std::size_t at = 0;
+    for (std::uint64_t word; text.size() - at >= 8; at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+    }
+    return g_utf8_validate_len(text.data() + at, text.size() - at, nullptr);
+}
+
 std::string reply_of(char kind, std::string_view body) {
     std::string reply;
     reply.reserve(body.size() + 1);
@@ -234,7 +245,7 @@ std::string bridge_reply_text(const Answer& answer) {
     // replaces bad bytes.
     if (answer->is_string()) {
         const auto& text = answer->get_ref<const std::string&>();
-        if (g_utf8_validate_len(text.data(), text.size(), nullptr))
+        if (is_utf8(text))
             return reply_of('s', text);
     }
     return reply_of('j', base::write_json(*answer));
