@@ -13,6 +13,7 @@ import pytest
 
 from conftest import HERE, PORT, xdotool
 from page_server import PageServer
+from program_end import WAYS, complaints, end_window
 
 sys.path.insert(0, str(HERE.parent / "engine"))
 from helpers import SAID, STANDIN, ffprobe, talk  # noqa: E402
@@ -179,12 +180,13 @@ def trickle(handler, query):
         pass
 
 
-def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, start, home):
+@pytest.mark.parametrize("way", WAYS)
+def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, start, home, way):
     for piece in range(12):
         console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
     console.serve("close")
     program = start("long")
-    program.window()
+    window = program.window()
     step(console, "downloading", timeout=30)
     step(console, "running")
     [(engine, group)] = engine_processes(home)
@@ -192,7 +194,8 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     tools = home / "data" / "dev.quillory.desktop" / "tools"
     assert (tools / "downloading").is_dir()
 
-    assert program.close() == 0
+    assert end_window(program, window, way) == 0
+    assert complaints(program.process.stderr.read()) == []
     deadline = time.monotonic() + 5
     while group_alive(group) and time.monotonic() < deadline:
         time.sleep(0.1)
