@@ -11,6 +11,7 @@ import argparse
 import base64
 import bisect
 import collections
+import errno
 import glob
 import importlib.util
 import json
@@ -1242,6 +1243,31 @@ def do_media(args):
         h=info["h"], fps=fps, dur=info["dur"])
 
 
+def save_clip(made, target):
+    """Puts a finished export at its target whole. Across file systems it is copied beside the target
+    first, so a disk that fills up leaves nothing half-written among the saved clips."""
+    try:
+        os.rename(made, target)
+        return
+    except OSError as e:
+        if e.errno != errno.EXDEV:
+            raise Stop("the clip could not be exported: " + (e.strerror or str(e))[:200])
+    partial = os.path.join(os.path.dirname(target), "." + os.path.basename(target) + ".part")
+    try:
+        shutil.copyfile(made, partial)
+        os.replace(partial, target)
+    except OSError as e:
+        try:
+            os.remove(partial)
+        except OSError:
+            pass
+        raise Stop("the clip could not be exported: " + (e.strerror or str(e))[:200])
+    try:
+        os.remove(made)
+    except OSError:
+        pass  # the clip is saved; a copy left in the job folder goes with the job
+
+
 def free_name(folder, base):
     target = os.path.join(folder, base + ".mp4")
     number = 2
@@ -1301,7 +1327,7 @@ def do_export(args):
             if "No such filter" in failure.said:
                 raise Stop("captions need the full version of ffmpeg on this computer") from None
             raise
-        shutil.move(os.path.join(folder, clip_id + ".export.mp4"), target)
+        save_clip(os.path.join(folder, clip_id + ".export.mp4"), target)
         saved += 1
         say("saved", id=clip_id, path=target, name=os.path.basename(target),
             file=os.path.relpath(target, folder) if args.out == "canvas" else "",

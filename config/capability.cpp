@@ -2,6 +2,7 @@
 
 #include "config/commands.h"
 #include "config/settings.h"
+#include "config/window_label.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ std::vector<std::string> permissions() {
 const Capability& remote_capability() {
     static const Capability capability = [] {
         Capability c{"quillory-remote",
-                     {"main"},
+                     {std::string(main_window_label)},
                      {std::string(frontend_origin) + "/*", std::string(site_origin) + "/*"},
                      {}};
         for (const auto& command : commands())

@@ -3,6 +3,7 @@
 // The commands the page may call: their names, where their bodies run and the arguments they take, in
 // decoding order. This table is the contract with the hosted page.
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,9 @@ std::span<const CommandSpec> commands();
 
 // The command of that name, or null.
 const CommandSpec* find_command(std::string_view name);
+
+// The most file bytes one clip_read answers; a shorter answer is the last chunk.
+inline constexpr std::size_t clip_read_chunk_size = 3145728; // 3 MiB
 
 // The window shell's two operations the page may use for its own title-bar areas.
 inline constexpr std::string_view start_dragging = "plugin:window|start_dragging";

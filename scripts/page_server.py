@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A small page server for 127.0.0.1: serves the files of one folder (and of further folders mounted
-under a path prefix), lets pages report back with POST /report (a JSON body), and lets its owner add
-routes of its own. The run command uses it for the companion console; the end-to-end tests run it
+under a path prefix, or layered on a served folder), lets pages report back with POST /report (a JSON
+body), and lets its owner add routes of its own. The run command uses it for the companion console; the end-to-end tests run it
 inside the test process."""
 
 import argparse
@@ -23,6 +23,7 @@ class PageServer:
         self.root_delay = 0.0  # seconds before "/" answers
         self.routes = {}  # path -> function(handler, query)
         self.mounts = {}  # path prefix without slashes at its ends, such as "download/tools" -> folder
+        self.layers = {}  # folder -> folders whose files are served as if they were in it
         self.post_routes = {}  # the same for POST, which reads the request body itself
         self.on_report = None
         self._reports = []
@@ -49,6 +50,19 @@ class PageServer:
     def mount(self, prefix, folder):
         """Serves the files of another folder under /PREFIX/."""
         self.mounts[prefix.strip("/")] = pathlib.Path(folder).resolve()
+
+    def add_layer(self, folder, layer):
+        """Serves the files of LAYER as if they were in FOLDER, wherever FOLDER is served, after FOLDER's
+        own: what a build made for a folder of the checkout, which the build never writes into."""
+        self.layers.setdefault(pathlib.Path(folder).resolve(), []).append(pathlib.Path(layer).resolve())
+
+    def find_file(self, folder, name):
+        """The file NAME of the folder or of its layers, or None; never one outside them."""
+        for candidate in [folder, *self.layers.get(folder, [])]:
+            file = (candidate / name).resolve()
+            if candidate in file.parents and file.is_file():
+                return file
+        return None
 
     def folder_for(self, name):
         """The folder a request's path is served from, and the path's rest within it."""
@@ -127,8 +141,8 @@ def _handler_for(server):
             if parts.path == "/" and server.root_delay:
                 time.sleep(server.root_delay)
             root, name = server.folder_for(urllib.parse.unquote(name))
-            file = (root / name).resolve()
-            if root not in file.parents or not file.is_file():
+            file = server.find_file(root, name)
+            if file is None:
                 self.send_text(404, "not found")
                 return
             body = file.read_bytes()
@@ -163,11 +177,15 @@ def _handler_for(server):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--root", required=True, help="folder to serve")
+    parser.add_argument("--layer", action="append", default=[], metavar="FOLDER",
+                        help="also serve the files of FOLDER as if they were in the root")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--mount", action="append", default=[], metavar="PREFIX=FOLDER",
                         help="also serve FOLDER under /PREFIX/")
     args = parser.parse_args()
     server = PageServer(args.root, args.port)
+    for layer in args.layer:
+        server.add_layer(args.root, layer)
     for mount in args.mount:
         prefix, _, folder = mount.partition("=")
         server.mount(prefix, folder)

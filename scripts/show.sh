@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # show.sh PROGRAM PORT [TOOL_PIECES]: serves the console (web/) on 127.0.0.1:PORT, and the folder
-# TOOL_PIECES under /download/tools/ when given, and runs the program. With a display
-# it runs until the window is closed. Without one it runs both under Xvfb with a window manager, waits
-# for the console to load, saves build/screenshot.png, prints its path and closes the window.
+# TOOL_PIECES under /download/tools/ when given, and runs the program. On the user's screen (X11 or
+# Wayland, whichever GTK finds) it runs until the window is closed. Without one it runs both under Xvfb
+# with a window manager, waits for the console to load, saves build/screenshot.png, prints its path and
+# closes the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "$1")
 port=$2
+# The console's contract module is made by the build, into web/ of the program's build folder.
+made=$(dirname "$program")/web
+if [ ! -f "$made/contract.js" ]; then
+    echo "show: $made/contract.js is missing; build the program with CMake first" >&2
+    exit 1
+fi
 pieces=()
 if [ -n "${3:-}" ]; then pieces=(--mount "download/tools=$(realpath "$3")"); fi
 
-if [ -z "${DISPLAY:-}" ] && [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
+# A Wayland compositor may be there without WAYLAND_DISPLAY: GTK then tries its default socket.
+users_screen() {
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] ||
+        { [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -S "$XDG_RUNTIME_DIR/wayland-0" ]; }
+}
+
+if ! users_screen && [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
     # The session bus and in-memory settings keep GTK and WebKit quiet on a machine without a desktop.
     export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 QUILLORY_SHOW_HEADLESS=1
     exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
@@ -25,7 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 scripts/page_server.py --root web --port "$port" "${pieces[@]}" >"$log" &
+python3 scripts/page_server.py --root web --layer "$made" --port "$port" "${pieces[@]}" >"$log" &
 pids+=($!)
 wait_for() { # wait_for TEXT SECONDS
     for _ in $(seq $(($2 * 10))); do

@@ -1,20 +1,27 @@
-// The seventeen names the page may call, with example arguments to start from.
+// Every name the page may call, with example arguments to start from. The names, where each runs and
+// the argument keys come from the program's own table (contract.js, made by the build); only the
+// examples are the console's.
+import { commands as table, windowOperations } from './contract.js';
+
+// What an argument of each type starts as, unless an example below says better.
+const empty = { text: '', boolean: false, unsigned64: 0, unsigned16: 0, jsonArray: [], textList: [], optionalText: null };
+
+const examples = {
+  clip_put: { job: 'demo-job', first: true },
+  clip_read: { job: 'demo-job', file: 'clips.json' },
+  clip_run: { run: 'run-1', args: ['prepare', 'demo-job'] },
+  clip_stop: { run: 'run-1' },
+  save_pick: { name: 'untitled.quillory' },
+  save_write: { first: true, last: true },
+  tool_do: { op: 'state' },
+};
+
+function exampleArgs(command) {
+  const given = examples[command.name] || {};
+  return Object.fromEntries(command.args.map(({ key, type }) => [key, key in given ? given[key] : empty[type]]));
+}
+
 export const commands = [
-  { name: 'claude_add', runs: 'main thread', args: {} },
-  { name: 'clip_pick', runs: 'task', args: {} },
-  { name: 'clip_put', runs: 'task', args: { job: 'demo-job', data: '', first: true } },
-  { name: 'clip_read', runs: 'task', args: { job: 'demo-job', file: 'clips.json', offset: 0 } },
-  { name: 'clip_reveal', runs: 'main thread', args: { path: '' } },
-  { name: 'clip_run', runs: 'task', args: { run: 'run-1', args: ['prepare', 'demo-job'], input: null } },
-  { name: 'clip_stop', runs: 'main thread', args: { run: 'run-1' } },
-  { name: 'login_listen', runs: 'main thread', args: {} },
-  { name: 'login_open', runs: 'main thread', args: { url: '' } },
-  { name: 'mcp_reply', runs: 'main thread', args: { id: 0, text: '', isError: false } },
-  { name: 'mcp_start', runs: 'main thread', args: { tools: [], port: 0 } },
-  { name: 'mcp_stop', runs: 'main thread', args: {} },
-  { name: 'save_pick', runs: 'task', args: { name: 'untitled.quillory' } },
-  { name: 'save_write', runs: 'task', args: { id: '', data: '', first: true, last: true, auto: false } },
-  { name: 'tool_do', runs: 'task', args: { op: 'state' } },
-  { name: 'plugin:window|start_dragging', runs: 'window', args: {} },
-  { name: 'plugin:window|toggle_maximize', runs: 'window', args: {} },
+  ...table.map((command) => ({ name: command.name, runs: command.runs, args: exampleArgs(command) })),
+  ...windowOperations.map((name) => ({ name, runs: 'window', args: {} })),
 ];

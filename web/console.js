@@ -1,8 +1,8 @@
 // The companion console: defines every hook and logs each callback, and calls any command.
 // Feature panels import { invoke, onHook, addPanel } from here.
 import { commands } from './commands.js';
+import { hooks } from './contract.js';
 
-const hooks = ['quilloryToast', 'quilloryMenu', 'quilloryClip', 'quilloryMcp', 'quilloryLogin', 'quilloryTool'];
 const listeners = new Map(hooks.map((hook) => [hook, []]));
 
 const $ = (id) => document.getElementById(id);
@@ -33,7 +33,9 @@ for (const hook of hooks) {
 }
 
 export function onHook(hook, listener) {
-  listeners.get(hook).push(listener);
+  const list = listeners.get(hook);
+  if (!list) throw new Error(`the program raises no hook named ${hook}`);
+  list.push(listener);
 }
 
 // Calls a name through the bridge and records the answer or the error in the console.

@@ -3,6 +3,7 @@
 // Files the engine made in a job folder, read back by the page in Base64 chunks.
 
 #include "base/result.h"
+#include "config/commands.h"
 
 #include <cstdint>
 #include <string>
@@ -10,8 +11,7 @@
 
 namespace quillory_lib::clip {
 
-// The most file bytes one read answers; a shorter answer is the last chunk.
-inline constexpr std::size_t read_chunk_size = 3145728; // 3 MiB
+inline constexpr std::size_t read_chunk_size = config::clip_read_chunk_size;
 
 // The Base64 of up to read_chunk_size bytes from offset ("" at or past the end). Only regular files
 // named by plain components that stay inside the job folder once links are resolved can be read.

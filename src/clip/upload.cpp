@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quillory_lib::clip {
 
@@ -34,7 +35,13 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     if (static_cast<std::uint64_t>(info.st_size) + chunk->size() > max_upload_size)
         return base::Error{"the video is too large"};
 
-    return base::write_all(file.get(), *chunk);
+    // A video missing a piece must not be worked on as if it were whole: the page sends it again.
+    if (auto written = base::write_all(file.get(), *chunk); !written) {
+        file.reset();
+        ::unlink(upload->c_str());
+        return written;
+    }
+    return {};
 }
 
 } // namespace quillory_lib::clip

@@ -1,11 +1,12 @@
 #include "lib/menu_handler.h"
 
+#include "config/window_label.h"
 #include "lib/page_callback.h"
 
 namespace quillory_lib {
 
 void handle_menu_item(platform::Platform& platform, const std::string& id) {
-    auto window = platform.find_window("main");
+    auto window = platform.find_window(config::main_window_label);
     if (!window)
         return;
     // Compared byte for byte: "Reload" is the page's own item.

@@ -1,25 +1,22 @@
 #include "lib/page_callback.h"
 
 #include "base/json_writer.h"
+#include "config/window_label.h"
+
+#include <array>
 
 namespace quillory_lib {
 
 std::string_view hook_prefix(Hook hook) {
-    switch (hook) {
-    case Hook::Toast:
-        return "window.quilloryToast&&window.quilloryToast(";
-    case Hook::Menu:
-        return "window.quilloryMenu&&window.quilloryMenu(";
-    case Hook::Clip:
-        return "window.quilloryClip&&window.quilloryClip(";
-    case Hook::Mcp:
-        return "window.quilloryMcp&&window.quilloryMcp(";
-    case Hook::Login:
-        return "window.quilloryLogin&&window.quilloryLogin(";
-    case Hook::Tool:
-        return "window.quilloryTool&&window.quilloryTool(";
-    }
-    return {};
+    static const auto prefixes = [] {
+        std::array<std::string, config::all_hooks.size()> all;
+        for (Hook each : config::all_hooks) {
+            std::string name(config::hook_name(each));
+            all[static_cast<std::size_t>(each)] = "window." + name + "&&window." + name + "(";
+        }
+        return all;
+    }();
+    return prefixes[static_cast<std::size_t>(hook)];
 }
 
 std::string callback_script(Hook hook, const nlohmann::json& argument) {
@@ -30,7 +27,7 @@ std::string callback_script(Hook hook, const nlohmann::json& argument) {
 }
 
 Delivery raise_page_callback(platform::Platform& platform, Hook hook, const nlohmann::json& argument) {
-    auto window = platform.find_window("main");
+    auto window = platform.find_window(config::main_window_label);
     if (!window)
         return Delivery::NoWindow;
     return window->evaluate_script(callback_script(hook, argument)) ? Delivery::HandedOver

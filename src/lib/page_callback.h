@@ -4,6 +4,7 @@
 // script that calls a hook function on the page's window, if the page defined it, with one JSON value.
 // Raising one never blocks and never fails; with no main window the value is dropped.
 
+#include "config/hooks.h"
 #include "platform/platform.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,7 @@
 
 namespace quillory_lib {
 
-enum class Hook { Toast, Menu, Clip, Mcp, Login, Tool };
+using config::Hook;
 
 // "window.quilloryX&&window.quilloryX(" for the hook.
 std::string_view hook_prefix(Hook hook);

@@ -2,6 +2,7 @@
 
 #include "base/os_error.h"
 #include "base/unique_fd.h"
+#include "config/window_label.h"
 #include "lib/page_callback.h"
 #include "login/login_request.h"
 #include "login/request_reader.h"
@@ -77,7 +78,7 @@ std::optional<LoginResult> serve(base::UniqueFd connection) {
 }
 
 void tell_page(platform::Platform& platform, const LoginResult& result) {
-    auto window = platform.find_window("main");
+    auto window = platform.find_window(config::main_window_label);
     if (!window)
         return;
     window->evaluate_script(callback_script(Hook::Login, result.to_json()));

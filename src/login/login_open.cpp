@@ -35,6 +35,9 @@ platform::Answer login_open(platform::Platform& platform, const std::string& add
         return url.error();
     if (!is_login_page(*url))
         return base::Error{"That is not a login page"};
+    // The page asks from a click: what proves that click is kept for when the ticket arrives.
+    if (auto window = platform.find_window("main"))
+        window->remember_user_action();
     platform.open_in_browser(url->href());
     return nullptr;
 }

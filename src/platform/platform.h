@@ -41,6 +41,9 @@ class Window {
     virtual bool evaluate_script(std::string script) = 0;
 
     // Main thread only.
+    // While a command that the user's own action started runs: lets a later unminimize_and_focus bring
+    // the window forward where the window system asks for proof of a user action (Wayland).
+    virtual void remember_user_action() = 0;
     virtual void unminimize_and_focus() = 0;
     virtual void start_dragging() = 0;
     virtual void toggle_maximize() = 0;

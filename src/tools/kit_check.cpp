@@ -9,7 +9,7 @@ std::filesystem::path tools_folder(const std::filesystem::path& app_data_folder)
 }
 
 std::filesystem::path tool_kit_folder(const std::filesystem::path& app_data_folder) {
-    return tools_folder(app_data_folder) / "clipping-2";
+    return tools_folder(app_data_folder) / tool_kit_name;
 }
 
 std::optional<std::filesystem::path> complete_tool_kit(const std::filesystem::path& folder) {

@@ -5,13 +5,18 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace quillory_lib::tools {
 
 // "tools" in the application data folder: the kit, older kits and the download folder.
 std::filesystem::path tools_folder(const std::filesystem::path& app_data_folder);
 
-// "clipping-2" in the tools folder.
+// The kit's folder in the tools folder; older kits are other "clipping-" folders, and the pack's
+// pieces are named after it.
+inline constexpr std::string_view tool_kit_name = "clipping-2";
+
+// tool_kit_name in the tools folder.
 std::filesystem::path tool_kit_folder(const std::filesystem::path& app_data_folder);
 
 // The folder, when speech/whisper-cli, bin/ffmpeg and python/bin/python3 all exist in it as regular files.

@@ -2,6 +2,7 @@
 
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "tools/kit_check.h"
 
 #include <string>
 #include <system_error>
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 namespace quillory_lib::tools {
 
 base::Result<void> install_kit(const fs::path& unpacked, const fs::path& tools_folder) {
-    auto kit = tools_folder / "clipping-2";
+    auto kit = tools_folder / tool_kit_name;
     std::error_code error;
     fs::remove_all(kit, error);
     fs::rename(unpacked, kit, error);
@@ -28,7 +29,7 @@ void remove_older_kits(const fs::path& tools_folder) {
     for (fs::directory_iterator entry(tools_folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::string name = entry->path().filename().string();
-        if (!base::is_valid_utf8(name) || !name.starts_with("clipping-") || name == "clipping-2")
+        if (!base::is_valid_utf8(name) || !name.starts_with("clipping-") || name == tool_kit_name)
             continue;
         std::error_code status_error;
         if (entry->symlink_status(status_error).type() == fs::file_type::directory)

@@ -13,7 +13,7 @@ base::Result<void> install_kit(const std::filesystem::path& unpacked,
                                const std::filesystem::path& tools_folder);
 
 // Deletes every folder in the tools folder whose name is valid UTF-8, begins with "clipping-" and is not
-// "clipping-2". Plain files and links stay, and nothing here fails.
+// the kit's own. Plain files and links stay, and nothing here fails.
 void remove_older_kits(const std::filesystem::path& tools_folder);
 
 } // namespace quillory_lib::tools

@@ -2,6 +2,7 @@
 
 #include "base/os_error.h"
 #include "base/process.h"
+#include "tools/kit_check.h"
 #include "tools/kit_install.h"
 #include "tools/pack_file.h"
 #include "tools/reports.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <signal.h>
+#include <string>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -34,9 +36,9 @@ constexpr const char* unpack_text =
     "the tool could not be unpacked. Check that there is free space on this Mac";
 
 std::string piece_name(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "clipping-2-%02d", number);
-    return name;
+    char number_text[16];
+    std::snprintf(number_text, sizeof number_text, "-%02d", number);
+    return std::string(tool_kit_name) + number_text;
 }
 
 bool exited_cleanly(int wait_status) {

@@ -1,10 +1,11 @@
-"""The end-to-end harness, on the virtual screen run_tests.sh provides: the page server on the
+"""The end-to-end harness, on the virtual screen run_tests.sh provides (X11, or Wayland): the page server on the
 program's compiled-in origin (and on a second port for another origin), which also serves the console's
 modules under /console/ and the demonstration tool pack under /download/tools/, and the program itself,
 started with a fresh home folder and a browser hand-off that only records what it was given."""
 
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import threading
@@ -19,6 +20,8 @@ from page_server import PageServer  # noqa: E402
 PAGES = HERE / "pages"
 WEB = HERE.parents[1] / "web"
 BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
+# The console's modules that the build made (its contract with the program), served beside web/.
+WEB_MADE = BUILD / "web"
 PROGRAM = BUILD / "quillory"
 PORT = int((BUILD / "port").read_text())
 # The tool pack the test build accepts (build_program.sh made it).
@@ -26,12 +29,49 @@ TOOL_PACK = BUILD / "tool-pack"
 TOOL_PACK_SIZE = int(dict(line.split("=", 1) for line in
                           (TOOL_PACK / "tool-pack.env").read_text().split())["QUILLORY_TOOL_PACK_SIZE"])
 
+# The screen run_tests.sh gave: "x11" (Xvfb with a window manager, where xdotool finds and drives the
+# window) or "wayland" (headless weston, where no outside program can see the window or give it input).
+SCREEN = os.environ.get("QUILLORY_E2E_SCREEN", "x11")
+
+# GLib warnings that come from the screen or the harness, not from the program, by their exact text
+# after the time stamp. Weston's headless screen has no seat, so GTK (in the program and in its web
+# process alike) finds no keyboard or pointer. A nested compositor's runtime folder is not the one the
+# session's accessibility bus was started for, so the web process may not reach that bus.
+KNOWN_WARNINGS = {
+    "wayland": [
+        "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed",
+    ],
+}.get(SCREEN, []) + ["Can't connect to a11y bus: Could not connect: No such file or directory"]
+
+
+def unexplained_warnings(output):
+    """The lines of a program's output with a GLib warning or critical that KNOWN_WARNINGS does not explain."""
+    lines = output.decode(errors="replace").splitlines()
+    return [line for line in lines if ("WARNING **" in line or "CRITICAL **" in line)
+            and not any(line.endswith(known) for known in KNOWN_WARNINGS)]
+
+
 # The seventeen names the capability allows.
 ALLOWED_NAMES = [
     "claude_add", "clip_pick", "clip_put", "clip_read", "clip_reveal", "clip_run", "clip_stop",
     "login_listen", "login_open", "mcp_reply", "mcp_start", "mcp_stop", "save_pick", "save_write",
     "tool_do", "plugin:window|start_dragging", "plugin:window|toggle_maximize",
 ]
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "x11: finds or drives the window from outside, which only X11 allows")
+
+
+def pytest_collection_modifyitems(config, items):
+    if SCREEN == "x11":
+        return
+    skip = pytest.mark.skip(reason="finds or drives the window from outside, which only X11 allows")
+    for item in items:
+        if "x11" in item.keywords:
+            item.add_marker(skip)
 
 
 def xdotool(*args):
@@ -67,9 +107,15 @@ class Program:
         env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}")
         env.update(more_env or {})
+        # A Wayland client: nobody outside the compositor sees its window.
+        self.on_wayland = env.get("GDK_BACKEND") == "wayland"
         self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def window(self, timeout=15):
+        """The window's id for xdotool; on Wayland nobody outside sees the window, only the page's reports."""
+        if self.on_wayland:
+            assert self.process.poll() is None, self.process.communicate()
+            return None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             ids = window_ids()
@@ -81,7 +127,16 @@ class Program:
 
     def close(self, timeout=15):
         """Closes the window as a user would (the window manager's close key) and answers the exit code.
-        The key is pressed again now and then, in case it reached the screen before the window had focus."""
+        The key is pressed again now and then, in case it reached the screen before the window had focus.
+        A Wayland window is out of xdotool's reach: there the program is asked to end as a session's end
+        asks it, which closes the window the same way."""
+        if self.on_wayland:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                return self.process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                raise AssertionError("the window did not close")
         deadline = time.monotonic() + timeout
         while self.process.poll() is None and time.monotonic() < deadline:
             for window in window_ids():
@@ -101,6 +156,7 @@ class Program:
 def page_server():
     server = PageServer(PAGES, PORT)
     server.mount("console", WEB)
+    server.add_layer(WEB, WEB_MADE)
     server.mount("download/tools", TOOL_PACK / "download" / "tools")
     other_port = server.add_port()
     server.substitutions.update(

@@ -2,6 +2,8 @@
 
 import json
 
+import pytest
+
 from conftest import ALLOWED_NAMES, window_geometry
 
 
@@ -39,6 +41,7 @@ def test_a_page_of_another_origin_is_refused_every_name(server, launch):
     assert program.close() == 0
 
 
+@pytest.mark.x11
 def test_a_frame_of_another_origin_cannot_reach_a_command(server, launch):
     server.root_page = "with_frame.html"
     program = launch()
@@ -55,6 +58,33 @@ def test_a_frame_of_another_origin_cannot_reach_a_command(server, launch):
     assert host["own"] == {"error": "This works on a Mac only"}
     # None of the frame's attempts to maximise the window got through.
     assert window_geometry(window) == size_before
+    assert program.close() == 0
+
+
+def test_the_console_offers_every_allowed_name_with_its_keys_and_defines_every_hook(server, console, launch):
+    console("console_contract_driver.js")
+    program = launch()
+    report = server.wait_report(lambda r: r.get("page") == "console")
+    assert report["names"] == ALLOWED_NAMES
+    assert sorted(report["hooks"]) == sorted(
+        ["quilloryToast", "quilloryMenu", "quilloryClip", "quilloryMcp", "quilloryLogin", "quilloryTool"])
+    main_thread = {"claude_add", "clip_reveal", "clip_stop", "login_listen", "login_open", "mcp_reply", "mcp_start",
+                   "mcp_stop"}
+    keys = {
+        "claude_add": [], "clip_pick": [], "clip_put": ["job", "data", "first"],
+        "clip_read": ["job", "file", "offset"], "clip_reveal": ["path"], "clip_run": ["run", "args", "input"],
+        "clip_stop": ["run"], "login_listen": [], "login_open": ["url"], "mcp_reply": ["id", "text", "isError"],
+        "mcp_start": ["tools", "port"], "mcp_stop": [], "save_pick": ["name"],
+        "save_write": ["id", "data", "first", "last", "auto"], "tool_do": ["op"],
+        "plugin:window|start_dragging": [], "plugin:window|toggle_maximize": [],
+    }
+    for name, offered in report["offered"].items():
+        runs = "window" if name.startswith("plugin:") else "main thread" if name in main_thread else "task"
+        assert offered["runs"] == f"runs on: {runs}", name
+        assert list(offered["args"]) == keys[name], name
+    # Each argument starts as an example or as its type's empty value.
+    assert report["offered"]["mcp_reply"]["args"] == {"id": 0, "text": "", "isError": False}
+    assert report["offered"]["clip_run"]["args"] == {"run": "run-1", "args": ["prepare", "demo-job"], "input": None}
     assert program.close() == 0
 
 

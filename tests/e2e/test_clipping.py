@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import HERE, PORT, xdotool
+from conftest import HERE, PORT, WEB_MADE, xdotool
 from page_server import PageServer
 from program_end import WAYS, complaints, end_window
 
@@ -42,6 +42,7 @@ def media(tmp_path_factory):
 def console(media):
     """The console on the program's front-end origin, with the journey script added to its page."""
     server = PageServer(WEB, PORT)
+    server.add_layer(WEB, WEB_MADE)
     page = (WEB / "index.html").read_text()
 
     def serve(journey):

@@ -2,12 +2,17 @@
 plays the browser that comes back to the listener with a ticket, which reaches the page, and the
 minimised window comes forward again."""
 
+import pathlib
 import re
 import secrets
 import socket
+import subprocess
+import sys
 import time
 
-from conftest import browser_addresses, wait_until, window_ids, xdotool
+import pytest
+
+from conftest import SCREEN, browser_addresses, unexplained_warnings, wait_until, window_ids, xdotool
 
 
 def browser_request(port, target):
@@ -20,7 +25,18 @@ def browser_request(port, target):
     return response.decode()
 
 
-def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server, launch, recorder):
+@pytest.fixture
+def notifications():
+    """The desktop's notification service, played by a stand-in that prints what it is asked to show."""
+    service = subprocess.Popen([sys.executable, str(pathlib.Path(__file__).parent / "stand_in_notifications.py")],
+                               stdout=subprocess.PIPE, text=True)
+    assert service.stdout.readline().strip() == "ready"
+    yield service
+    service.terminate()
+    service.wait()
+
+
+def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server, launch, recorder, notifications):
     server.root_page = "login.html"
     program = launch()
     window = program.window()
@@ -29,9 +45,11 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     assert listening["opened"] == {"answer": None}
     assert wait_until(lambda: listening["url"] in browser_addresses(recorder))
 
-    # The user is in the browser now; the program's window is out of sight.
-    xdotool("windowminimize", "--sync", window)
-    assert wait_until(lambda: window not in window_ids())
+    # The user is in the browser now; the program's window is out of sight. (On Wayland only the
+    # compositor can minimise it; the nested compositors' tests see it come back.)
+    if SCREEN == "x11":
+        xdotool("windowminimize", "--sync", window)
+        assert wait_until(lambda: window not in window_ids())
 
     # The browser's own follow-up request does not end the wait.
     assert browser_request(port, "/favicon.ico").startswith("HTTP/1.1 404 Not Found\r\n")
@@ -41,8 +59,13 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     assert "You can close this tab and go back to Quillory." in response
 
     assert server.wait_report(lambda r: "result" in r)["result"] == {"ticket": ticket}
-    assert wait_until(lambda: window in window_ids())
-    assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
+    if SCREEN == "x11":
+        assert wait_until(lambda: window in window_ids())
+        assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
+    else:
+        # Weston offers no way to bring a window forward: the user is asked to come back.
+        notice = notifications.stdout.readline().strip()
+        assert notice == "1 Quillory is ready: Click to go back to Quillory. ['default', 'Show Quillory']"
     # The listener has closed.
     assert wait_until(lambda: socket.socket().connect_ex(("127.0.0.1", port)) != 0)
 
@@ -50,6 +73,7 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
     # The ticket is a credential: the program printed it nowhere.
     out, err = program.process.communicate()
     assert ticket.encode() not in out + err
+    assert unexplained_warnings(out + err) == []
 
 
 def sign_in_views(server):
@@ -77,6 +101,7 @@ def settled_view(server):
             return sign_in_view(server)
 
 
+@pytest.mark.x11
 def test_the_console_sign_in_panel_listens_when_pressed_and_shows_the_ticket_that_arrives(
         server, launch, console):
     console("login_console_driver.js")

@@ -8,6 +8,8 @@ import socket
 import subprocess
 import time
 
+import pytest
+
 from conftest import xdotool
 
 INTEROP = pathlib.Path(__file__).resolve().parents[1] / "interop"
@@ -136,6 +138,7 @@ def inspector(url, *args):
     return json.loads(run.stdout)
 
 
+@pytest.mark.x11
 def test_the_console_serves_its_edited_tools_and_answers_a_call_by_hand_and_automatically(
         server, launch, console):
     program, panel = open_console(console, server, launch)
@@ -170,6 +173,7 @@ def test_the_console_serves_its_edited_tools_and_answers_a_call_by_hand_and_auto
     assert program.close() == 0
 
 
+@pytest.mark.x11
 def test_a_second_client_waits_while_the_first_is_answered_and_each_gets_its_own_answer(
         server, launch, console):
     program, panel = open_console(console, server, launch)
@@ -190,4 +194,18 @@ def test_a_second_client_waits_while_the_first_is_answered_and_each_gets_its_own
 
     panel.answer({"text": "first"}, "first is done")
     assert result_of(first) == {"content": [{"type": "text", "text": "first is done"}], "isError": False}
+    assert program.close() == 0
+
+
+def test_the_page_answers_the_official_clients_tool_calls_by_itself(server, launch):
+    port = free_port()
+    server.routes["/"] = lambda handler, query: handler.send_body(
+        302, "text/plain", b"", {"Location": f"/mcp.html?port={port}"})
+    program = launch()
+    assert server.wait_report(lambda r: r.get("page") == "mcp")["started"] == {"answer": port}
+    url = f"http://127.0.0.1:{port}/mcp"
+    echoed, failed = call_tool(url, "echo", {"text": "hello"}), call_tool(url, "fail", {})
+    assert result_of(echoed) == {
+        "content": [{"type": "text", "text": '{"tool":"echo","args":{"text":"hello"}}'}], "isError": False}
+    assert result_of(failed) == {"content": [{"type": "text", "text": '{"tool":"fail","args":{}}'}], "isError": True}
     assert program.close() == 0

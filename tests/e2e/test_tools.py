@@ -1,6 +1,8 @@
 """The tool kit in the real window: a whole download of the demonstration pack from the front-end
 origin, with its progress reaching the page, then the kit removed."""
 
+import pytest
+
 from conftest import TOOL_PACK_SIZE, Gate, xdotool
 
 
@@ -37,6 +39,7 @@ def test_the_demonstration_pack_downloads_with_progress_installs_and_is_removed(
     assert program.close() == 0
 
 
+@pytest.mark.x11
 def test_the_console_panel_shows_the_download_on_its_progress_bar(server, console, launch, home):
     console("tools_console_driver.js")
     program = launch()

@@ -42,6 +42,8 @@ TEST_F(LoginOpen, OpensTheTwoSignInPagesInTheirNormalForm) {
         EXPECT_EQ(running.platform().browser_urls().back(), opened) << input;
     }
     EXPECT_EQ(running.platform().browser_urls().size(), std::size(cases));
+    // Each opening keeps the user's click for when the ticket arrives.
+    EXPECT_EQ(running.platform().operations("main").user_actions, static_cast<int>(std::size(cases)));
 }
 
 TEST_F(LoginOpen, RefusesEverythingElseAndOpensNothing) {
@@ -68,4 +70,5 @@ TEST_F(LoginOpen, RefusesEverythingElseAndOpensNothing) {
         EXPECT_EQ(answer.error().text, error) << input;
     }
     EXPECT_TRUE(running.platform().browser_urls().empty());
+    EXPECT_EQ(running.platform().operations("main").user_actions, 0);
 }

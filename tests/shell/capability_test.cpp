@@ -55,3 +55,8 @@ TEST(Product, Facts) {
     EXPECT_EQ(version, "0.7.0");
     EXPECT_EQ(identifier, "dev.quillory.desktop");
 }
+
+TEST(Product, UserAgentNamesTheMajorAndMinorVersion) {
+    EXPECT_EQ(user_agent, "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                          "Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0 QuilloryWin/0.7");
+}

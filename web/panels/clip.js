@@ -2,8 +2,8 @@
 // video, "prepare" it, tick moments, "finish" them, preview a clip's media file and export the clips.
 // The steps are exported too, so a page that embeds the console can run them in order.
 import { addPanel, invoke, onHook } from '../console.js';
+import { readChunkSize as chunkSize } from '../contract.js'; // what one clip_read answers at most
 
-const chunkSize = 3 * 1024 * 1024; // what one clip_read answers at most
 const runs = new Map(); // run id -> { messages, onMessage, finish }
 let runCount = 0;
 

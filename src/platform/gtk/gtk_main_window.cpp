@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_main_window.h"
 
-#include "base/os_error.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/page_bridge.h"
 
@@ -8,6 +7,7 @@
 
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace quillory_lib::platform {
 
@@ -99,15 +99,17 @@ GtkMainWindow::~GtkMainWindow() = default;
 
 base::Result<std::shared_ptr<GtkMainWindow>>
 GtkMainWindow::create(GtkPlatform& platform, MainWindowOptions options, const WebDataFolders& folders) {
+    // A data folder that cannot be written must not keep the window from opening: the site's cookies
+    // and storage then last only as long as the run.
+    bool kept = true;
     for (const auto& folder : {folders.data, folders.cache}) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error)
-            return base::Error{"cannot create the web view's folder " + folder.string() + ": " +
-                               base::os_error_text(error.value())};
+        if (error || ::access(folder.c_str(), W_OK) != 0)
+            kept = false;
     }
     auto window = std::make_shared<GtkMainWindow>(platform, std::move(options));
-    window->build(folders);
+    window->build(kept ? std::optional<WebDataFolders>(folders) : std::nullopt);
     return window;
 }
 
@@ -157,14 +159,21 @@ struct GtkMainWindow::Signals {
     static void download_finished(WebKitDownload* download, gpointer data);
 };
 
-void GtkMainWindow::build(const WebDataFolders& folders) {
-    auto cookies_file = (folders.data / "cookies.sqlite").string();
-    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr));
-    // Without a file of their own, cookies would last only as long as the run.
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies_file.c_str(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
+    GObjectPtr<WebKitWebsiteDataManager> data_manager;
+    if (folders) {
+        data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+            webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                            "base-cache-directory", folders->cache.c_str(), nullptr));
+        // Without a file of their own, cookies would last only as long as the run.
+        auto cookies_file = (folders->data / "cookies.sqlite").string();
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies_file.c_str(),
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    } else {
+        data_manager =
+            GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    }
     m_context = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     g_signal_connect(m_context.get(), "download-started", G_CALLBACK(Signals::download_started), this);
@@ -197,10 +206,8 @@ void GtkMainWindow::build(const WebDataFolders& folders) {
     GtkWindow* window = GTK_WINDOW(m_window);
     gtk_window_set_title(window, "Quillory");
     gtk_window_set_default_size(window, initial_width, initial_height);
-    GdkGeometry hints{};
-    hints.min_width = minimum_width;
-    hints.min_height = minimum_height;
-    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    // The page's own size: geometry hints would count the shadow that GTK draws around its own frame.
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), minimum_width, minimum_height);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     auto css = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(css.get(), background_css, -1, nullptr);
@@ -210,11 +217,13 @@ void GtkMainWindow::build(const WebDataFolders& folders) {
     g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::destroyed), this);
     g_signal_connect(m_window, "destroy-event", G_CALLBACK(Signals::destroyed_from_outside), this);
     gtk_widget_show_all(m_window);
+    m_activation = std::make_unique<WindowActivation>(window);
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
 
 void GtkMainWindow::on_closed() {
     m_closed = true;
+    m_activation.reset();
     // The widgets may outlive this object (see destroyed_from_outside), so none keeps a way to it.
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
@@ -240,11 +249,14 @@ bool GtkMainWindow::evaluate_script(std::string script) {
     });
 }
 
+void GtkMainWindow::remember_user_action() {
+    if (m_activation)
+        m_activation->remember_user_action();
+}
+
 void GtkMainWindow::unminimize_and_focus() {
-    if (m_window == nullptr)
-        return;
-    gtk_window_deiconify(GTK_WINDOW(m_window));
-    gtk_window_present(GTK_WINDOW(m_window));
+    if (m_activation)
+        m_activation->bring_forward();
 }
 
 void GtkMainWindow::start_dragging() {

@@ -4,8 +4,10 @@
 // for navigations, new windows and downloads, and the two window operations the page may ask for.
 // Created and used on the main thread; evaluate_script may be called from any thread.
 
+#include "config/window_label.h"
 #include "platform/gtk/bridge_requests.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/window_activation.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -35,6 +37,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
 
     const std::string& label() const override { return m_label; }
     bool evaluate_script(std::string script) override;
+    void remember_user_action() override;
     void unminimize_and_focus() override;
     void start_dragging() override;
     void toggle_maximize() override;
@@ -52,7 +55,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
         guint32 time;
     };
 
-    void build(const WebDataFolders& folders);
+    void build(const std::optional<WebDataFolders>& folders);
     void on_closed();
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
@@ -63,7 +66,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
 
     GtkPlatform& m_platform;
     MainWindowOptions m_options;
-    const std::string m_label = "main";
+    const std::string m_label{config::main_window_label};
     std::atomic<bool> m_closed = false;
     // From the end of the web process until the reloaded document is in place: scripts are dropped.
     std::atomic<bool> m_page_gone = false;
@@ -76,6 +79,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     GObjectPtr<WebKitUserContentManager> m_content;
     std::shared_ptr<BridgeRequests> m_requests;
     std::optional<ButtonPress> m_last_press;
+    std::unique_ptr<WindowActivation> m_activation;
     bool m_load_failed = false;     // the current load has failed
     int m_reloads_without_load = 0; // reloads after a lost web process since a load last went through
 };

@@ -5,8 +5,10 @@
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_main_window.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace quillory_lib::platform {
@@ -39,6 +41,11 @@ base::Result<WebDataFolders> web_data_folders(const GtkPlatformOptions& options)
     return WebDataFolders{*data, *cache};
 }
 
+gboolean close_on_signal(gpointer platform) {
+    static_cast<GtkPlatform*>(platform)->close_main_window();
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
@@ -54,11 +61,19 @@ base::Result<void> GtkPlatform::run(std::function<base::Result<void>()> setup,
     m_main_thread = std::this_thread::get_id();
     if (!gtk_init_check(nullptr, nullptr))
         return base::Error{"cannot open the display"};
+    // The window is dark inside, so the frame GTK draws for it is too.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     if (auto result = setup(); !result) {
         m_queue.close();
         return {};
     }
+    // The session ending (or a kill) closes the window as the user would, so the exit handler runs.
+    std::vector<guint> ending;
+    for (int signal_number : {SIGTERM, SIGINT})
+        ending.push_back(g_unix_signal_add(signal_number, close_on_signal, this));
     gtk_main();
+    for (guint source : ending)
+        g_source_remove(source);
     on_exit();
     m_queue.close();
     return {};
@@ -121,6 +136,16 @@ base::Result<void> GtkPlatform::reveal_file(const std::filesystem::path& file) {
 
 void GtkPlatform::handle_page_call(PageCall call) {
     m_call_handler(std::move(call));
+}
+
+void GtkPlatform::close_main_window() {
+    std::shared_ptr<GtkMainWindow> window;
+    {
+        std::lock_guard lock(m_mutex);
+        window = m_main_window;
+    }
+    if (window && window->gtk_window() != nullptr)
+        gtk_window_close(window->gtk_window());
 }
 
 void GtkPlatform::main_window_closed() {

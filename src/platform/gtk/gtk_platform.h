@@ -52,6 +52,8 @@ class GtkPlatform final : public Platform {
     bool on_main_thread() const { return std::this_thread::get_id() == m_main_thread; }
     MainQueue& queue() { return m_queue; }
     void handle_page_call(PageCall call);
+    // Main thread: closes the main window as its close button would.
+    void close_main_window();
     // The main window has been destroyed: the last window is gone.
     void main_window_closed();
 

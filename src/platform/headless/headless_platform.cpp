@@ -1,6 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
 #include "config/settings.h"
+#include "config/window_label.h"
 
 namespace quillory_lib::platform {
 
@@ -24,6 +25,9 @@ class HeadlessPlatform::HeadlessWindow final : public Window {
         return true;
     }
 
+    void remember_user_action() override {
+        m_platform.record_operation(m_label, &WindowOperations::user_actions);
+    }
     void unminimize_and_focus() override { m_platform.record_operation(m_label, &WindowOperations::focuses); }
     void start_dragging() override { m_platform.record_operation(m_label, &WindowOperations::drags); }
     void toggle_maximize() override {
@@ -69,7 +73,8 @@ base::Result<void> HeadlessPlatform::run(std::function<base::Result<void>()> set
 base::Result<void> HeadlessPlatform::create_main_window(MainWindowOptions options) {
     std::lock_guard lock(m_mutex);
     m_main_options = std::move(options);
-    m_windows["main"] = std::make_shared<HeadlessWindow>(*this, "main");
+    m_windows[std::string(config::main_window_label)] =
+        std::make_shared<HeadlessWindow>(*this, std::string(config::main_window_label));
     return {};
 }
 
@@ -145,7 +150,8 @@ std::future<Answer> HeadlessPlatform::call(std::string window_label, std::string
 }
 
 std::future<Answer> HeadlessPlatform::call(std::string name, nlohmann::json args) {
-    return call("main", std::string(config::frontend_origin) + "/", std::move(name), std::move(args));
+    return call(std::string(config::main_window_label), std::string(config::frontend_origin) + "/",
+                std::move(name), std::move(args));
 }
 
 void HeadlessPlatform::activate_menu_item(std::string id) {

@@ -68,6 +68,7 @@ class HeadlessPlatform : public Platform {
 
     // Counts of the main-thread window operations, per window label.
     struct WindowOperations {
+        int user_actions = 0;
         int focuses = 0;
         int drags = 0;
         int maximize_toggles = 0;

@@ -1,0 +1,9 @@
+#include "small_disk.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    quillory_lib::fault_test::enter_own_mounts();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
