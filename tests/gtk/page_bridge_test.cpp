@@ -74,6 +74,7 @@ TEST(PageBridge, ACallFromADocumentTheViewNoLongerShowsMatchesNoPattern) {
     EXPECT_EQ(calling_page_url("https://app.example/", "https://app.example:444/"), "");
     EXPECT_EQ(calling_page_url("https://app.example/", "not an address"), "");
     // A request names its caller by origin alone.
-    EXPECT_EQ(calling_page_url("https://app.example/work", "https://app.example"), "https://app.example/work");
+    EXPECT_EQ(calling_page_url("https://app.example/work", "https://app.example"),
+              "https://app.example/work");
     EXPECT_EQ(calling_page_url("https://app.example/work", "null"), "");
 }
