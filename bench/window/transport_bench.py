@@ -5,12 +5,13 @@ there is no display. A 300 MB file each way, three ways, alternating over a few 
 - the real commands in Quillory: clip_read of a job folder's file in 3 MiB chunks into a Blob (each
   chunk decoded with Uint8Array.fromBase64 into a Blob of its own, joined at the end), and
   save_write of the same amount from bytes in the page (encoded there with Uint8Array.toBase64);
-- the limit: the probe program bridge_transfer, whose only command takes or answers one 4 MiB text
-  per call over the same page bridge (rates count the 3 MiB of file bytes such a text carries);
-- for reference, fetch() of the file from the loopback page server, and a fetch() upload to it.
+- the bare bridge: the probe program bridge_transfer, whose only command takes or answers one 4 MiB
+  text per call over the same page bridge (rates count the 3 MiB of file bytes such a text carries);
+- the peer: fetch() of the file from the loopback page server, and a fetch() upload to it.
 
-Prints the medians in MB/s (1 MB = 10^6 bytes), clip_read and save_write against the probe (goal: at
-least 0.8), and how much of each command's time the page spent decoding or encoding.
+Prints the medians in MB/s (1 MB = 10^6 bytes), clip_read and save_write against fetch() (goals: at
+least 0.9 for clip_read, 0.7 for save_write) and against the probe, and how much of each command's
+time the page spent decoding or encoding.
 
 Usage: transport_bench.py E2E_PROGRAM_DIR BENCH_BUILD_DIR [ROUNDS]  (as window_bench.py)"""
 
@@ -116,13 +117,12 @@ def main():
     print(f"300 MB over the page bridge, median of {rounds} rounds (MB/s of file bytes):")
     kept = rate(median["probe_kept"])
     print(f"  probe decoding into a Blob in the page as clip_read does: {kept:.0f}")
-    for way, command, probe_key, fetch_key, work in (("native -> page", "clip_read", "probe_down", "fetch_down",
-                                                      "decoding into Blobs"),
-                                                     ("page -> native", "save_write", "probe_up", "fetch_up",
-                                                      "encoding")):
+    for way, command, probe_key, fetch_key, work, goal in (
+            ("native -> page", "clip_read", "probe_down", "fetch_down", "decoding into Blobs", 0.9),
+            ("page -> native", "save_write", "probe_up", "fetch_up", "encoding", 0.7)):
         ours, limit, peer = rate(median[command]), rate(median[probe_key]), rate(median[fetch_key])
         print(f"  {way}: {command} {ours:.0f}, probe (4 MiB texts) {limit:.0f}, fetch() {peer:.0f}; "
-              f"{command}/probe {ours / limit:.2f} (goal >= 0.8), {command}/fetch {ours / peer:.2f}; "
+              f"{command}/fetch {ours / peer:.2f} (goal >= {goal}), {command}/probe {ours / limit:.2f}; "
               f"page {work} {share[command] * 100:.0f}% of {command}'s time")
 
 

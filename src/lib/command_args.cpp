@@ -79,8 +79,7 @@ std::optional<std::string> type_mismatch(const nlohmann::json& value, ArgType ty
     return std::nullopt;
 }
 
-base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command,
-                                              const nlohmann::json& args) {
+base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command, nlohmann::json args) {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& arg : command.args) {
         std::string key(arg.key);
@@ -98,7 +97,7 @@ base::Result<CommandArgs> CommandArgs::decode(const config::CommandSpec& command
         }
         if (auto mismatch = type_mismatch(*found, arg.type))
             return error(*mismatch);
-        values[key] = *found;
+        values[key] = std::move(*found);
     }
     return CommandArgs(std::move(values));
 }

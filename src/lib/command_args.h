@@ -17,8 +17,9 @@ namespace quillory_lib {
 
 class CommandArgs {
   public:
-    // Checks every argument in table order; the first failure gives the page's error text.
-    static base::Result<CommandArgs> decode(const config::CommandSpec& command, const nlohmann::json& args);
+    // Checks every argument in table order; the first failure gives the page's error text. Takes the
+    // values over rather than copying them: a text may be a chunk of several MiB.
+    static base::Result<CommandArgs> decode(const config::CommandSpec& command, nlohmann::json args);
 
     const std::string& text(std::string_view key) const;
     bool boolean(std::string_view key) const;

@@ -46,7 +46,7 @@ void CommandRegistry::dispatch(platform::PageCall call) {
         return;
     }
     const auto* command = config::find_command(call.name);
-    auto args = CommandArgs::decode(*command, call.args);
+    auto args = CommandArgs::decode(*command, std::move(call.args));
     if (!args) {
         call.respond(args.error());
         return;

@@ -1,5 +1,7 @@
 """The page bridge in the real window: answers, registry errors, other origins and sub-frames."""
 
+import json
+
 import pytest
 
 from conftest import ALLOWED_NAMES, window_geometry
@@ -83,4 +85,44 @@ def test_the_console_offers_every_allowed_name_with_its_keys_and_defines_every_h
     # Each argument starts as an example or as its type's empty value.
     assert report["offered"]["mcp_reply"]["args"] == {"id": 0, "text": "", "isError": False}
     assert report["offered"]["clip_run"]["args"] == {"run": "run-1", "args": ["prepare", "demo-job"], "input": None}
+    assert program.close() == 0
+
+
+def test_long_texts_of_every_width_reach_the_registry_whole(server, launch):
+    server.root_page = "long_texts.html"
+    program = launch()
+    result = server.wait_report(lambda r: "twoTexts" in r)
+    unreadable_id = {"error": "invalid args `id` for command `mcp_reply`: invalid type: string "
+                              f"{json.dumps(result['id'], ensure_ascii=False)}, expected u64"}
+    assert result["twoTexts"] == unreadable_id
+    assert result["mixed"] == [unreadable_id, {"error": "This works on a Mac only"}, {
+        "error": "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"}]
+    assert program.close() == 0
+
+
+def refused(name):
+    return f"Command {name} not allowed by ACL"
+
+
+def test_calls_carried_as_requests_from_another_origin_are_refused_every_name(server, launch):
+    server.routes["/names"] = lambda handler, query: handler.send_body(200, "application/json",
+                                                                       json.dumps(ALLOWED_NAMES).encode())
+    server.root_page = "to_other_requests.html"
+    program = launch()
+    result = server.wait_report(lambda r: r.get("page") == "top")
+    assert result["origin"] != server.origin
+    assert result["invoked"] == {name: {"error": refused(name)} for name in ALLOWED_NAMES}
+    assert result["byHand"] == {name: {"answer": "e" + json.dumps(refused(name))} for name in ALLOWED_NAMES}
+    assert program.close() == 0
+
+
+def test_a_frame_of_another_origin_is_refused_every_name_by_the_bridge_scheme(server, launch):
+    server.routes["/names"] = lambda handler, query: handler.send_body(200, "application/json",
+                                                                       json.dumps(ALLOWED_NAMES).encode())
+    server.root_page = "with_frame_requests.html"
+    program = launch()
+    result = server.wait_report(lambda r: r.get("page") == "frame")
+    assert result["bridge"] == "undefined"
+    # Refused before anything ran: the window operations too.
+    assert result["byHand"] == {name: {"answer": "e" + json.dumps(refused(name))} for name in ALLOWED_NAMES}
     assert program.close() == 0

@@ -25,6 +25,37 @@ TEST(PageBridge, ReadsTheMessagesItsScriptSends) {
         EXPECT_FALSE(parse_bridge_message(broken).has_value()) << broken;
 }
 
+TEST(PageBridge, LongTextsFollowTheJsonLineInTheirPlaces) {
+    // Lengths count UTF-16 units, as the page's script does: "é€" is 2, "😀" alone is 2, in 2 + 3 + 4 bytes.
+    auto message = parse_bridge_call(
+        "https://app.example",
+        "{\"texts\":[[\"data\",4],[\"text\",5]],\"name\":\"save_write\",\"args\":{\"id\":\"x\"}}\nQUJDé€😀x");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->document_url, "https://app.example");
+    EXPECT_EQ(message->args, nlohmann::json({{"id", "x"}, {"data", "QUJD"}, {"text", "é€😀x"}}));
+    // Long ASCII runs are taken eight bytes at a time; the run may end anywhere.
+    std::string run(70001, 'Q');
+    message = parse_bridge_call("u", "{\"texts\":[[\"data\",70000]],\"name\":\"clip_put\"}\n" +
+                                         run.substr(0, 69999) + "é");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->args["data"], run.substr(0, 69999) + "é");
+
+    const char* head = "{\"texts\":[[\"data\",2]],\"name\":\"clip_put\",\"args\":{}}\n";
+    for (std::string broken : {
+             std::string(head) + "Q",     // shorter than its length
+             std::string(head) + "QQQ",   // bytes after the last text
+             std::string(head) + "Q\xff", // not UTF-8
+             std::string(head) + "Q😀",    // the length ends inside a pair
+             std::string("{\"texts\":[[\"data\",-1]],\"name\":\"clip_put\"}\n"), // not a length
+             std::string("{\"texts\":[[\"data\"]],\"name\":\"clip_put\"}\n"),
+             std::string("{\"texts\":{},\"name\":\"clip_put\"}\n"),
+             std::string(
+                 "{\"texts\":[[\"0\",1]],\"name\":\"clip_put\",\"args\":[]}\nQ"), // args not an object
+             std::string("{\"name\":\"clip_put\"}\nQ"),                           // text without a length
+         })
+        EXPECT_FALSE(parse_bridge_call("u", broken).has_value()) << broken;
+}
+
 TEST(PageBridge, RepliesCarryTheAnswerOrTheErrorText) {
     EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(nullptr))), "jnull");
     EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json({{"b", 1}, {"a", "x"}}))), "j{\"a\":\"x\",\"b\":1}");
@@ -42,4 +73,8 @@ TEST(PageBridge, ACallFromADocumentTheViewNoLongerShowsMatchesNoPattern) {
     EXPECT_EQ(calling_page_url("https://app.example/", "https://evil.example/"), "");
     EXPECT_EQ(calling_page_url("https://app.example/", "https://app.example:444/"), "");
     EXPECT_EQ(calling_page_url("https://app.example/", "not an address"), "");
+    // A request names its caller by origin alone.
+    EXPECT_EQ(calling_page_url("https://app.example/work", "https://app.example"),
+              "https://app.example/work");
+    EXPECT_EQ(calling_page_url("https://app.example/work", "null"), "");
 }

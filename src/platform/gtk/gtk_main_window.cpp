@@ -194,6 +194,7 @@ void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
                                           "user-content-manager", m_content.get(), "settings", settings.get(),
                                           "website-policies", policies.get(), nullptr));
     webkit_web_view_set_background_color(m_view, &background);
+    m_requests = BridgeRequests::serve(m_context.get(), m_view, m_platform, m_label);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(Signals::create_view), nullptr);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(Signals::button_press), this);
@@ -228,6 +229,7 @@ void GtkMainWindow::on_closed() {
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_context.get(), this);
     g_signal_handlers_disconnect_by_data(m_content.get(), this);
+    m_requests.reset();
     m_window = nullptr;
     m_view = nullptr;
     m_content.reset();
@@ -351,22 +353,12 @@ void GtkMainWindow::on_page_message(JSCValue* value, WebKitScriptMessageReply* r
         g_free(text);
     }
     if (!message) {
-        page_reply->send(bridge_reply_text(base::Error{"a call of the page bridge could not be read"}));
+        page_reply->send(bridge_reply_text(base::Error{unreadable_call}));
         return;
     }
-    const char* view_url = webkit_web_view_get_uri(m_view);
-    PageCall call;
-    call.window_label = m_label;
-    call.page_url = calling_page_url(view_url == nullptr ? "" : view_url, message->document_url);
-    call.name = std::move(message->name);
-    call.args = std::move(message->args);
-    // Encoded where the answer is made (often a worker), sent on the main thread in hand-over order.
-    call.respond = [page_reply, &queue = m_platform.queue()](Answer answer) mutable {
-        queue.post([page_reply = std::move(page_reply), text = bridge_reply_text(answer)] {
-            page_reply->send(text);
-        });
-    };
-    m_platform.handle_page_call(std::move(call));
+    m_platform.handle_page_call(page_call_for(std::move(*message), m_label, webkit_web_view_get_uri(m_view),
+                                              m_platform.queue(),
+                                              [page_reply](std::string text) { page_reply->send(text); }));
 }
 
 void GtkMainWindow::on_download_started(WebKitDownload* download) {

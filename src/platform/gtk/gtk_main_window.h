@@ -5,6 +5,7 @@
 // Created and used on the main thread; evaluate_script may be called from any thread.
 
 #include "config/window_label.h"
+#include "platform/gtk/bridge_requests.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/window_activation.h"
 #include "platform/platform.h"
@@ -76,6 +77,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     WebKitWebView* m_view = nullptr;
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitUserContentManager> m_content;
+    std::shared_ptr<BridgeRequests> m_requests;
     std::optional<ButtonPress> m_last_press;
     std::unique_ptr<WindowActivation> m_activation;
     bool m_load_failed = false;     // the current load has failed

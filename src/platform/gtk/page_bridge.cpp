@@ -2,6 +2,10 @@
 
 #include "base/json_writer.h"
 #include "base/url.h"
+#include "base/utf8.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace quillory_lib::platform {
 
@@ -16,6 +20,28 @@ constexpr const char* page_script = R"JS((() => {
   if (window.quillory) return;
   const pending = new Map();
   let nextId = 1;
+  // Texts of args this long (Base64 chunks) travel after the JSON line as they are: the native side
+  // takes them at memory speed, where reading them out of JSON costs it more than all the rest.
+  const longText = 4096;
+  const encode = (name, args) => {
+    const call = { name: String(name), args: args === undefined ? {} : args };
+    const texts = [];
+    const lengths = [];
+    let holder;
+    const json = JSON.stringify(call, function (key, value) {
+      if (this === call && key === 'args') {
+        holder = value;
+      } else if (this === holder && !Array.isArray(holder) && typeof value === 'string' &&
+                 value.length >= longText) {
+        texts.push(value);
+        lengths.push([key, value.length]);
+        return undefined;
+      }
+      return value;
+    });
+    if (texts.length === 0) return json;
+    return '{"texts":' + JSON.stringify(lengths) + ',' + json.slice(1) + '\n' + texts.join('');
+  };
   document.addEventListener('quillory:answer', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
@@ -34,7 +60,7 @@ constexpr const char* page_script = R"JS((() => {
     const id = nextId++;
     let body;
     try {
-      body = JSON.stringify({ name: String(name), args: args === undefined ? {} : args });
+      body = encode(name, args);
     } catch (error) {
       reject(String(error));
       return;
@@ -45,20 +71,57 @@ constexpr const char* page_script = R"JS((() => {
   Object.defineProperty(window, 'quillory', { value: Object.freeze({ invoke }), enumerable: true });
 })();)JS";
 
-// Isolated world, top frame only: the one script that can reach the native handler.
+// Isolated world, top frame only: the one script that reaches the message handler. Calls that carry
+// long texts go as requests of the bridge's scheme, whose bodies WebKit passes on several times faster
+// than script messages; all others go as script messages, whose replies are the faster way back for
+// large answers. A message could overtake a request sent before it, so no message goes out while a
+// request is out, and nothing overtakes a call that waits. The page's content rules do not apply to
+// this world's requests; should one still fail before any went through, this document's calls all
+// take messages.
 constexpr const char* world_script = R"JS((() => {
   const handler = window.webkit.messageHandlers.quillory;
   const answer = (id, text) =>
     document.dispatchEvent(new CustomEvent('quillory:answer', { detail: id + '\n' + text }));
+  const failure = (error) => 'e' + JSON.stringify(String(error && error.message || error));
+  const message = (text) => handler.postMessage(location.href + '\n' + text);
+  let requests = 'untried';
+  const request = (text) =>
+    fetch('@SCHEME@://call', { method: 'POST', body: text }).then((response) => response.text()).then(
+      (reply) => {
+        requests = 'work';
+        return reply;
+      },
+      (error) => {
+        if (requests === 'work') throw error;
+        requests = 'refused';
+        return message(text);
+      });
+  const waiting = [];
+  let out = 0;
+  const byMessage = (text) => requests === 'refused' || !text.startsWith('{"texts":');
+  const pump = () => {
+    while (waiting.length > 0 && !(out > 0 && byMessage(waiting[0].text))) {
+      const { id, text } = waiting.shift();
+      let sent;
+      if (byMessage(text)) {
+        sent = message(text);
+      } else {
+        out++;
+        sent = request(text).finally(() => {
+          out--;
+          pump();
+        });
+      }
+      sent.then((reply) => answer(id, reply), (error) => answer(id, failure(error)));
+    }
+  };
   document.addEventListener('quillory:call', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
     const cut = text.indexOf('\n');
     if (cut < 0) return;
-    const id = text.slice(0, cut);
-    handler.postMessage(location.href + '\n' + text.slice(cut + 1)).then(
-      (reply) => answer(id, reply),
-      (error) => answer(id, 'e' + JSON.stringify(String(error && error.message || error))));
+    waiting.push({ id: text.slice(0, cut), text: text.slice(cut + 1) });
+    pump();
   });
 })();)JS";
 
@@ -80,43 +143,112 @@ bool same_authority(const base::Url& a, const base::Url& b) {
            a.port == b.port;
 }
 
+// The bytes that the first `units` UTF-16 code units of a text take in its UTF-8 form; nothing when the
+// text is shorter, not well-formed there, or would be cut inside a character.
+std::optional<std::size_t> utf8_size_of(std::string_view text, std::uint64_t units) {
+    std::size_t at = 0;
+    while (units > 0) {
+        // Long texts are mostly ASCII (Base64): eight bytes at a time.
+        if (units >= 8 && text.size() - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                at += 8;
+                units -= 8;
+                continue;
+            }
+        }
+        char32_t code_point = 0;
+        auto length = base::utf8_next(text.substr(at), code_point);
+        std::uint64_t taken = code_point >= 0x10000 ? 2 : 1;
+        if (length == 0 || taken > units)
+            return std::nullopt;
+        at += length;
+        units -= taken;
+    }
+    return at;
+}
+
+// Large answers are Base64: the ASCII run first, eight bytes at a time.
+bool is_utf8(std::string_view text) {
+    std::size_t at = 0;
+    for (std::uint64_t word; text.size() - at >= 8; at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+    }
+    return g_utf8_validate_len(text.data() + at, text.size() - at, nullptr);
+}
+
+std::string reply_of(char kind, std::string_view body) {
+    std::string reply;
+    reply.reserve(body.size() + 1);
+    reply += kind;
+    reply += body;
+    return reply;
+}
+
 } // namespace
 
 void install_page_bridge(WebKitUserContentManager* manager) {
+    std::string world_source = world_script;
+    world_source.replace(world_source.find("@SCHEME@"), 8, bridge_scheme);
     // The world's script first, so its listener is in place when the page's first call goes out.
-    add_script(manager, world_script, bridge_world);
+    add_script(manager, world_source.c_str(), bridge_world);
     add_script(manager, page_script, nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name,
                                                                            bridge_world);
+}
+
+std::optional<BridgeMessage> parse_bridge_call(std::string caller, std::string_view text) {
+    auto cut = text.find('\n');
+    auto body = nlohmann::json::parse(text.substr(0, cut), nullptr, false);
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+        return std::nullopt;
+    BridgeMessage message;
+    message.document_url = std::move(caller);
+    message.name = body["name"].get<std::string>();
+    auto args = body.find("args");
+    message.args = args == body.end() || args->is_null() ? nlohmann::json::object() : std::move(*args);
+    auto rest = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+    if (auto texts = body.find("texts"); texts != body.end()) {
+        if (!texts->is_array() || !message.args.is_object())
+            return std::nullopt;
+        for (const auto& entry : *texts) {
+            if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() ||
+                !entry[1].is_number_unsigned())
+                return std::nullopt;
+            auto size = utf8_size_of(rest, entry[1].get<std::uint64_t>());
+            if (!size)
+                return std::nullopt;
+            message.args[entry[0].get_ref<const std::string&>()] = std::string(rest.substr(0, *size));
+            rest.remove_prefix(*size);
+        }
+    }
+    if (!rest.empty())
+        return std::nullopt;
+    return message;
 }
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
     auto cut = text.find('\n');
     if (cut == std::string_view::npos)
         return std::nullopt;
-    auto body = nlohmann::json::parse(text.substr(cut + 1), nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
-        return std::nullopt;
-    BridgeMessage message;
-    message.document_url = std::string(text.substr(0, cut));
-    message.name = body["name"].get<std::string>();
-    auto args = body.find("args");
-    message.args = args == body.end() || args->is_null() ? nlohmann::json::object() : std::move(*args);
-    return message;
+    return parse_bridge_call(std::string(text.substr(0, cut)), text.substr(cut + 1));
 }
 
 std::string bridge_reply_text(const Answer& answer) {
     if (!answer)
-        return "e" + base::write_json(answer.error().text);
+        return reply_of('e', base::write_json(answer.error().text));
     // Large answers are texts (Base64 chunks): passing them as they are saves encoding them as JSON
     // here and parsing them again in the page. Text that is not clean UTF-8 takes the JSON way, which
     // replaces bad bytes.
     if (answer->is_string()) {
         const auto& text = answer->get_ref<const std::string&>();
-        if (g_utf8_validate_len(text.data(), text.size(), nullptr))
-            return "s" + text;
+        if (is_utf8(text))
+            return reply_of('s', text);
     }
-    return "j" + base::write_json(*answer);
+    return reply_of('j', base::write_json(*answer));
 }
 
 std::string calling_page_url(std::string_view view_url, std::string_view document_url) {
@@ -125,6 +257,20 @@ std::string calling_page_url(std::string_view view_url, std::string_view documen
     if (!view || !document || !same_authority(*view, *document))
         return {};
     return std::string(view_url);
+}
+
+PageCall page_call_for(BridgeMessage message, std::string label, const char* view_url, MainQueue& queue,
+                       std::function<void(std::string reply)> send) {
+    PageCall call;
+    call.window_label = std::move(label);
+    call.page_url = calling_page_url(view_url == nullptr ? "" : view_url, message.document_url);
+    call.name = std::move(message.name);
+    call.args = std::move(message.args);
+    call.respond = [send = std::move(send), &queue](Answer answer) mutable {
+        queue.post(
+            [send = std::move(send), text = bridge_reply_text(answer)]() mutable { send(std::move(text)); });
+    };
+    return call;
 }
 
 } // namespace quillory_lib::platform

@@ -1,13 +1,17 @@
 #pragma once
 
 // The page bridge: window.quillory.invoke(name, args) in the top-level document, and the native end
-// of its messages. Calls travel as DOM events to a script of an isolated world, which alone can reach
-// the native message handler. Only the top frame gets that script, so sub-frames and other script
-// worlds have no way to the handler; the handler also checks that the calling document is the one the
-// web view shows.
+// of its calls. Calls travel as DOM events to a script of an isolated world, which passes them on as
+// requests of the bridge's scheme (see bridge_requests.h), or as script messages where such requests
+// fail. Only the top frame gets that script, so sub-frames and other script worlds cannot reach the
+// message handler; requests, which any frame can make, are judged by the origin WebKit gives them.
+// Both ends check that the calling document is of the address the web view shows.
 
+#include "platform/gtk/main_queue.h"
 #include "platform/platform.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,18 +21,27 @@
 namespace quillory_lib::platform {
 
 inline constexpr const char* bridge_handler_name = "quillory";
+inline constexpr const char* bridge_scheme = "quillory-bridge";
+// The answer to a call whose text the page's bridge script cannot have written.
+inline constexpr const char* unreadable_call = "a call of the page bridge could not be read";
 
 // Adds both scripts and registers the handler (signal "script-message-with-reply-received::quillory").
 void install_page_bridge(WebKitUserContentManager* manager);
 
-// What one message of the isolated script carries.
+// What one call of the page carries.
 struct BridgeMessage {
-    std::string document_url; // the calling document's own address, as that script read it
+    std::string document_url; // the calling document's address or origin
     std::string name;
     nlohmann::json args;
 };
 
-// Nothing for a message the page's bridge script cannot have sent.
+// A call as the page's script writes it: one line of JSON {"name", "args", "texts"} where "texts" lists
+// [key, length in UTF-16 units] of the long texts of args left out of the JSON, which follow the line
+// break one after another. Nothing for a text the page's script cannot have written.
+std::optional<BridgeMessage> parse_bridge_call(std::string caller, std::string_view text);
+
+// A script message: the calling document's address as the isolated script read it, a line break and
+// the call.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // The reply text: "s" + a text answer as it is, "j" + the JSON of any other answer, or "e" + the JSON
@@ -36,8 +49,13 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 std::string bridge_reply_text(const Answer& answer);
 
 // The address the ACL checks: the web view's, unless the call came from another document than the one
-// the web view now shows (one that is being navigated away from); such a call gets an address that
-// matches no pattern.
+// the web view now shows (one that is being navigated away from, or a frame of another origin); such
+// a call gets an address that matches no pattern.
 std::string calling_page_url(std::string_view view_url, std::string_view document_url);
+
+// The registry's call for a message to the window labelled `label` showing `view_url`. Its answer is
+// encoded on the thread that makes it and handed to `send` on the main thread, in hand-over order.
+PageCall page_call_for(BridgeMessage message, std::string label, const char* view_url, MainQueue& queue,
+                       std::function<void(std::string reply)> send);
 
 } // namespace quillory_lib::platform
