@@ -65,7 +65,13 @@ def test_the_console_panel_shows_the_download_on_its_progress_bar(server, consol
     shown(lambda view: view["state"].startswith("Kit installed"))
     assert (home / "data/dev.quillory.desktop/tools/clipping-2/bin/ffmpeg").is_file()
 
+    # Only what the panel shows after the press counts: a report from the download itself also says
+    # "Kit not installed" beside the finished log line.
+    earlier = {id(report) for report in server.reports()}
     press("tools-remove")
-    shown(lambda view: view["state"].startswith("Kit not installed") and "download finished: kit installed" in view["log"])
+    server.wait_report(
+        lambda r: id(r) not in earlier and "toolKit" in r and r["toolKit"]["state"].startswith("Kit not installed"),
+        timeout=60,
+    )
     assert not (home / "data/dev.quillory.desktop/tools/clipping-2").exists()
     assert program.close() == 0

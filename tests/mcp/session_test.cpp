@@ -176,6 +176,10 @@ TEST(Session, ToolCallGoesToThePageAndItsReplyComesBack) {
     EXPECT_EQ(
         second.get().json()["result"],
         nlohmann::json::parse(R"({"content":[{"text":"bench is busy","type":"text"}],"isError":true})"));
+    // The server counts a connection until its own thread has closed it, a moment after the client has.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app.mcp().active_connections() != 0u && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(app.mcp().active_connections(), 0u);
 }
 
