@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace quillory_lib::mcp {
 namespace {
