@@ -5,6 +5,7 @@ started with a fresh home folder and a browser hand-off that only records what i
 
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import threading
@@ -25,6 +26,10 @@ PORT = int((BUILD / "port").read_text())
 TOOL_PACK = BUILD / "tool-pack"
 TOOL_PACK_SIZE = int(dict(line.split("=", 1) for line in
                           (TOOL_PACK / "tool-pack.env").read_text().split())["QUILLORY_TOOL_PACK_SIZE"])
+
+# One web view's plugin list for all the runs: a fresh home would otherwise make the web view's media
+# engine scan every plugin again, which holds up the page for seconds, where a user's machine has the list.
+MEDIA_PLUGIN_LIST = BUILD / "gstreamer-registry.bin"
 
 # The seventeen names the capability allows.
 ALLOWED_NAMES = [
@@ -60,14 +65,20 @@ def window_geometry(window):
 
 
 class Program:
-    """One run of the program with its own home folder."""
+    """One run of the program with its own home folder; what it prints goes to the file log."""
 
-    def __init__(self, home, recorder, more_env=None):
+    def __init__(self, home, recorder, log, more_env=None):
         env = dict(os.environ)
         env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
-                   XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}")
+                   XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}",
+                   GST_REGISTRY=str(MEDIA_PLUGIN_LIST))
         env.update(more_env or {})
-        self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.log = log
+        with open(log, "wb") as output:
+            self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=output, stderr=subprocess.STDOUT)
+
+    def output(self):
+        return self.log.read_bytes()
 
     def window(self, timeout=15):
         deadline = time.monotonic() + timeout
@@ -75,7 +86,7 @@ class Program:
             ids = window_ids()
             if ids:
                 return ids[-1]
-            assert self.process.poll() is None, self.process.communicate()
+            assert self.process.poll() is None, self.output().decode(errors="replace")
             time.sleep(0.1)
         raise AssertionError("no Quillory window appeared")
 
@@ -177,12 +188,30 @@ def browser_addresses(recorder):
     return record.read_text().splitlines() if record.exists() else []
 
 
+# A GLib or GTK warning or critical from the program is a fault of the program, except these, which come
+# from outside it (by domain and exact text).
+HARMLESS_WARNINGS = {
+}
+GLIB_WARNING = re.compile(r"^(?:\(([^()]+):\d+\): ([\w-]+)-|\*\* \([^()]+:\d+\): ())(WARNING|CRITICAL) \*\*: "
+                          r"(?:\d\d:\d\d:\d\d\.\d+: )?(.*)$", re.MULTILINE)
+
+
+def glib_warnings(output):
+    """The GLib and GTK warnings and criticals in a program's output, but for the harmless ones."""
+    found = []
+    for match in GLIB_WARNING.finditer(output):
+        domain, text = match.group(2) or "", match.group(5)
+        if (domain, text) not in HARMLESS_WARNINGS:
+            found.append(match.group(0))
+    return found
+
+
 @pytest.fixture
-def launch(home, recorder):
+def launch(home, recorder, tmp_path):
     programs = []
 
     def start(home_folder=None, env=None):
-        program = Program(home_folder or home, recorder, env)
+        program = Program(home_folder or home, recorder, tmp_path / f"program-{len(programs) + 1}.log", env)
         programs.append(program)
         return program
 
@@ -191,3 +220,6 @@ def launch(home, recorder):
         if program.process.poll() is None:
             program.process.kill()
             program.process.wait()
+    for program in programs:
+        warnings = glib_warnings(program.output().decode(errors="replace"))
+        assert not warnings, f"{program.log.name} holds GLib or GTK warnings:\n" + "\n".join(warnings)

@@ -48,8 +48,7 @@ def test_a_ticket_from_the_browser_reaches_the_page_and_raises_the_window(server
 
     assert program.close() == 0
     # The ticket is a credential: the program printed it nowhere.
-    out, err = program.process.communicate()
-    assert ticket.encode() not in out + err
+    assert ticket.encode() not in program.output()
 
 
 def sign_in_views(server):
