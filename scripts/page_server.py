@@ -20,7 +20,6 @@ class PageServer:
         self.root = pathlib.Path(root).resolve()
         self.substitutions = dict(substitutions or {})
         self.root_page = "index.html"  # what "/" serves
-        self.root_delay = 0.0  # seconds before "/" answers
         self.routes = {}  # path -> function(handler, query)
         self.mounts = {}  # path prefix without slashes at its ends, such as "download/tools" -> folder
         self.post_routes = {}  # the same for POST, which reads the request body itself
@@ -124,8 +123,6 @@ def _handler_for(server):
                 route(self, urllib.parse.parse_qs(parts.query))
                 return
             name = parts.path.lstrip("/") or server.root_page
-            if parts.path == "/" and server.root_delay:
-                time.sleep(server.root_delay)
             root, name = server.folder_for(urllib.parse.unquote(name))
             file = (root / name).resolve()
             if root not in file.parents or not file.is_file():

@@ -130,7 +130,6 @@ def server(page_server):
     page_server.routes.clear()
     page_server.root = PAGES.resolve()
     page_server.root_page = "index.html"
-    page_server.root_delay = 0.0
     yield page_server
 
 
@@ -191,6 +190,9 @@ def browser_addresses(recorder):
 # A GLib or GTK warning or critical from the program is a fault of the program, except these, which come
 # from outside it (by domain and exact text).
 HARMLESS_WARNINGS = {
+    # The web process looks for the accessibility bus that the desktop's accessibility launcher serves;
+    # the virtual screen's session has none, and nothing but assistive technology would use it.
+    ("", "Can't connect to a11y bus: Could not connect: No such file or directory"),
 }
 GLIB_WARNING = re.compile(r"^(?:\(([^()]+):\d+\): ([\w-]+)-|\*\* \([^()]+:\d+\): ())(WARNING|CRITICAL) \*\*: "
                           r"(?:\d\d:\d\d:\d\d\.\d+: )?(.*)$", re.MULTILINE)
