@@ -47,14 +47,21 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 "$program" &
 app=$!
-wait_for console-loaded 30
-sleep 1 # let the first frame reach the screen
+# A first run starts the web view cold, which can take a while on a slow machine.
+wait_for console-ready 120
+window=$(xdotool search --onlyvisible --name '^Quillory$' | head -n 1)
 shot=$(realpath build)/screenshot.png
-import -window root "$shot"
+# The page has painted, but the screen may show it a moment later: a window that is one flat colour
+# is not on screen yet, so take the picture again until it shows something.
+for try in $(seq 100); do
+    import -window "$window" "$shot"
+    [ "$(convert "$shot" -format '%k' info:)" -gt 1 ] && break
+    [ "$try" -lt 100 ] || { echo "show: the window stayed one flat colour" >&2; exit 1; }
+    sleep 0.3
+done
 echo "screenshot saved to $shot"
 
 # Close the window as a user would; the program then ends by itself.
-window=$(xdotool search --onlyvisible --name '^Quillory$' | head -n 1)
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 || kill "$app"
 status=0
 wait "$app" || status=$?
