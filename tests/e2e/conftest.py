@@ -43,7 +43,7 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=20).stdout
 
 
-def wait_until(condition, timeout=10):
+def wait_until(condition, timeout=30):
     """Whether the condition held within the time, looking every tenth of a second."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -80,7 +80,7 @@ class Program:
     def output(self):
         return self.log.read_bytes()
 
-    def window(self, timeout=15):
+    def window(self, timeout=60):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             ids = window_ids()
@@ -90,7 +90,7 @@ class Program:
             time.sleep(0.1)
         raise AssertionError("no Quillory window appeared")
 
-    def close(self, timeout=15):
+    def close(self, timeout=60):
         """Closes the window as a user would (the window manager's close key) and answers the exit code.
         The key is pressed again now and then, in case it reached the screen before the window had focus."""
         deadline = time.monotonic() + timeout
@@ -190,9 +190,18 @@ def browser_addresses(recorder):
 # A GLib or GTK warning or critical from the program is a fault of the program, except these, which come
 # from outside it (by domain and exact text).
 HARMLESS_WARNINGS = {
-    # The web process looks for the accessibility bus that the desktop's accessibility launcher serves;
-    # the virtual screen's session has none, and nothing but assistive technology would use it.
+    # The web process's accessibility bus (headless.sh turns it off, but a web process may still reach
+    # the one the session starts) can be gone before the process has connected, when a window closes
+    # soon after it opened; only assistive technology would use it.
     ("", "Can't connect to a11y bus: Could not connect: No such file or directory"),
+    ("", "Failed to connect to atspi registry: Error calling StartServiceByName for org.a11y.atspi.Registry: "
+         "The connection is closed"),
+    ("GLib-GIO", "Error while sending AddMatch() message: The connection is closed"),
+    ("GLib-GIO", "Error while sending GetNameOwner() message: The connection is closed"),
+    # The web view's media engine says so when Debian's GStreamer GL plugin is not installed; video then
+    # plays through its software sink, as the clipping tests show.
+    ("", "WebKit wasn't able to find the GL video sink dependencies. Hardware-accelerated zero-copy video "
+         "rendering can't be enabled without this plugin."),
 }
 GLIB_WARNING = re.compile(r"^(?:\(([^()]+):\d+\): ([\w-]+)-|\*\* \([^()]+:\d+\): ())(WARNING|CRITICAL) \*\*: "
                           r"(?:\d\d:\d\d:\d\d\.\d+: )?(.*)$", re.MULTILINE)

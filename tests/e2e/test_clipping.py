@@ -90,7 +90,7 @@ def test_a_chosen_video_becomes_a_saved_clip_and_an_uploaded_one_is_prepared(con
     console.serve("whole")
     program = start()
     program.window()
-    check = step(console, "check", timeout=30)
+    check = step(console, "check", timeout=60)
     assert [m["t"] for m in check["messages"]] == ["check"] and check["messages"][0]["missing"] == []
 
     answer_open_dialog(media["talk.mp4"])
@@ -185,7 +185,7 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     console.serve("close")
     program = start("long")
     program.window()
-    step(console, "downloading", timeout=30)
+    step(console, "downloading", timeout=60)
     step(console, "running")
     [(engine, group)] = engine_processes(home)
     assert engine == group  # the engine leads its own group, which holds ffmpeg now

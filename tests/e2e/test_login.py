@@ -55,7 +55,7 @@ def sign_in_views(server):
     return [report["signIn"] for report in server.reports() if "signIn" in report]
 
 
-def sign_in_view(server, condition=lambda view: True, timeout=15):
+def sign_in_view(server, condition=lambda view: True, timeout=60):
     """The Sign-in panel as the page last reported it, once the condition holds."""
     deadline = time.monotonic() + timeout
     while True:

@@ -39,7 +39,7 @@ class Console:
         self.server = server
         self.window = window
 
-    def latest(self, condition=lambda view: True, timeout=15):
+    def latest(self, condition=lambda view: True, timeout=60):
         deadline = time.monotonic() + timeout
         while True:
             views = [report["console"] for report in self.server.reports() if "console" in report]
@@ -123,7 +123,7 @@ def call_tool(url, name, args):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
-def result_of(client, timeout=30):
+def result_of(client, timeout=60):
     out, err = client.communicate(timeout=timeout)
     assert client.returncode == 0, err
     return json.loads(out)

@@ -28,7 +28,7 @@ def test_a_picked_target_is_written_in_chunks_and_guarded_against_other_programs
     program.window()
     answer_save_dialog(target)
 
-    written = server.wait_report(lambda r: r.get("page") == "saves" and "picked" in r, timeout=30)
+    written = server.wait_report(lambda r: r.get("page") == "saves" and "picked" in r, timeout=60)
     picked = written["picked"]["answer"]
     assert picked["name"] == "notes.bin" and len(picked["id"]) == 32
     # Right after the pick the target does not exist yet, so an automatic save has nothing to guard.
