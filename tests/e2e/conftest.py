@@ -53,6 +53,31 @@ def wait_until(condition, timeout=30):
     return condition()
 
 
+def dialog_shown(title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, timeout=20)
+    return bool(found.stdout.split())
+
+
+def answer_dialog(title, *steps):
+    """Answers the dialog of that title with the keyboard, as a user would: each step is the arguments of
+    one xdotool command, or None for a short pause. On a busy machine the keys can reach the dialog before
+    it is ready for them, so while it is still shown a while later, the steps are tried again."""
+    assert wait_until(lambda: dialog_shown(title), timeout=60), f"no {title} dialog appeared"
+    for _ in range(5):
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
+                       capture_output=True, timeout=20)
+        time.sleep(0.3)
+        for step in steps:
+            if step is None:
+                time.sleep(0.5)
+            else:
+                xdotool(*step)
+        if wait_until(lambda: not dialog_shown(title)):
+            return
+    raise AssertionError(f"the {title} dialog stayed open")
+
+
 def window_ids():
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillory$"],
                            capture_output=True, text=True, timeout=20)
@@ -198,6 +223,9 @@ HARMLESS_WARNINGS = {
          "The connection is closed"),
     ("GLib-GIO", "Error while sending AddMatch() message: The connection is closed"),
     ("GLib-GIO", "Error while sending GetNameOwner() message: The connection is closed"),
+    # GTK's own file dialog is handed a key for a part of it that it has not realized yet, when the keys
+    # are typed as soon as the dialog shows; GTK drops that key, and answer_dialog types them again.
+    ("Gtk", "gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT (widget, event)' failed"),
     # The web view's media engine says so when Debian's GStreamer GL plugin is not installed; video then
     # plays through its software sink, as the clipping tests show.
     ("", "WebKit wasn't able to find the GL video sink dependencies. Hardware-accelerated zero-copy video "

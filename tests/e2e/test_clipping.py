@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import HERE, PORT, xdotool
+from conftest import HERE, PORT, answer_dialog
 from page_server import PageServer
 
 sys.path.insert(0, str(HERE.parent / "engine"))
@@ -79,11 +79,8 @@ def step(server, name, timeout=120):
 
 def answer_open_dialog(path):
     """Types the path into the open dialog, as a user would."""
-    xdotool("search", "--sync", "--onlyvisible", "--name", "^Open$", "windowactivate", "--sync")
-    xdotool("key", "ctrl+l")
-    xdotool("type", "--delay", "5", str(path))
-    time.sleep(0.5)
-    xdotool("key", "Return")
+    answer_dialog("Open", ("key", "ctrl+l"), ("key", "ctrl+a"), ("type", "--delay", "5", str(path)), None,
+                  ("key", "Return"))
 
 
 def test_a_chosen_video_becomes_a_saved_clip_and_an_uploaded_one_is_prepared(console, start, home, media):
