@@ -9,7 +9,6 @@
 #include "clip/clipping_kit.h"
 #include "lib/command_registry.h"
 #include "platform/platform.h"
-#include "platform/reveal/reveal_file.h"
 
 #include <sys/types.h>
 
@@ -28,7 +27,6 @@ struct ClipOptions {
     std::span<const KitFile> kit = embedded_kit();
     std::filesystem::path bash = "/bin/bash";
     std::filesystem::path kill = "/bin/kill";
-    platform::RevealPrograms reveal;
 };
 
 // At most this many engines run at once.

@@ -47,8 +47,8 @@ void install(App& app, ClipOptions options) {
             return chunk.error();
         return nlohmann::json(std::move(*chunk));
     });
-    registry.set_body("clip_reveal", [&clip](const CommandArgs& args) {
-        return answer_of(reveal_clip(args.text("path"), clip.options().reveal));
+    registry.set_body("clip_reveal", [&app](const CommandArgs& args) {
+        return answer_of(reveal_clip(app.platform(), args.text("path")));
     });
     app.add_exit_step([&clip] { clip.stop_all(); });
 }

@@ -7,7 +7,7 @@
 
 namespace quillory_lib::clip {
 
-base::Result<void> reveal_clip(std::string_view path, const platform::RevealPrograms& programs) {
+base::Result<void> reveal_clip(platform::Platform& platform, std::string_view path) {
     auto folder = clips_folder();
     if (!folder)
         return folder.error();
@@ -21,7 +21,7 @@ base::Result<void> reveal_clip(std::string_view path, const platform::RevealProg
         return base::os_error(error.value());
     if (!lies_inside(canonical_path, canonical_folder))
         return base::Error{"that is not one of your clips"};
-    return platform::reveal_file(canonical_path, programs);
+    return platform.reveal_file(canonical_path);
 }
 
 } // namespace quillory_lib::clip

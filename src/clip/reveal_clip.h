@@ -3,13 +3,13 @@
 // Shows a saved clip in the file manager; only files inside the clips folder qualify.
 
 #include "base/result.h"
-#include "platform/reveal/reveal_file.h"
+#include "platform/platform.h"
 
 #include <string_view>
 
 namespace quillory_lib::clip {
 
-// Main thread: it checks the path and starts the reveal, without waiting for the file manager.
-base::Result<void> reveal_clip(std::string_view path, const platform::RevealPrograms& programs);
+// Main thread: it checks the path and has the platform show it, without waiting for the file manager.
+base::Result<void> reveal_clip(platform::Platform& platform, std::string_view path);
 
 } // namespace quillory_lib::clip

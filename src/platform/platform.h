@@ -107,6 +107,10 @@ class Platform {
 
     // Any thread. Opens the address in the user's default browser without waiting; failures are ignored.
     virtual void open_in_browser(const std::string& url) = 0;
+
+    // Any thread. Shows the file selected in the system's file manager without waiting for it. Only a
+    // failure to start that is answered, with the system's text.
+    virtual base::Result<void> reveal_file(const std::filesystem::path& file) = 0;
 };
 
 } // namespace quillory_lib::platform

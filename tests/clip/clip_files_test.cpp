@@ -142,31 +142,8 @@ TEST(ClipRead, RefusesEverythingOutsideTheJobFolder) {
     EXPECT_EQ(read(clip, "nojob", "c1.media.mp4", 0).error().text, gone);
 }
 
-namespace {
-
-// Programs that note their arguments in a file (which appears whole) and exit with the status given.
-fs::path recorder(const fs::path& folder, const std::string& name, int status) {
-    auto path = folder / name;
-    auto log = (folder / (name + ".log")).string();
-    clip_test::write_file(path, "#!/bin/bash\nprintf '%s\\n' \"$@\" > '" + log + ".part'\nmv '" + log +
-                                    ".part' '" + log + "'\nexit " + std::to_string(status) + "\n");
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
-}
-
-std::string wait_for_log(const fs::path& log) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return clip_test::read_file(log);
-}
-
-} // namespace
-
-TEST(ClipReveal, ShowsASavedClipThroughTheFileManagerInterface) {
+TEST(ClipReveal, HandsTheCanonicalPathOfASavedClipToThePlatform) {
     ClipApp clip;
-    auto tools = clip.home().path() / "tools";
-    clip.options().reveal = {recorder(tools, "gdbus", 0), recorder(tools, "gio", 0)};
     clip.start();
     auto clips = clip.home().path() / "Movies/Quillory Clips";
     clip_test::write_file(clips / "Big 'moment' #1.mp4", "clip");
@@ -175,39 +152,14 @@ TEST(ClipReveal, ShowsASavedClipThroughTheFileManagerInterface) {
         clip.call("clip_reveal", {{"path", (clips / "../Quillory Clips/Big 'moment' #1.mp4").string()}});
     ASSERT_TRUE(answer.ok()) << answer.error().text;
     EXPECT_EQ(*answer, nullptr);
-    auto uri =
-        "file://" + clip.home().path().string() + "/Movies/Quillory%20Clips/Big%20%27moment%27%20%231.mp4";
-    EXPECT_EQ(wait_for_log(tools / "gdbus.log"), "call\n--session\n--dest\norg.freedesktop.FileManager1\n"
-                                                 "--object-path\n/org/freedesktop/FileManager1\n--method\n"
-                                                 "org.freedesktop.FileManager1.ShowItems\n['" +
-                                                     uri + "']\n''\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(tools / "gio.log"));
+    EXPECT_EQ(clip.running().platform().revealed_files(),
+              std::vector<fs::path>{clips / "Big 'moment' #1.mp4"});
 }
 
-TEST(ClipReveal, OpensTheFolderWhenNoFileManagerAnswers) {
-    // The D-Bus call fails (no session bus, no file manager), or its tool is missing.
-    for (bool dbus_tool_missing : {false, true}) {
-        ClipApp clip;
-        auto tools = clip.home().path() / "tools";
-        auto dbus = recorder(tools, "gdbus", 1);
-        if (dbus_tool_missing)
-            dbus = tools / "missing-gdbus";
-        clip.options().reveal = {dbus, recorder(tools, "gio", 0)};
-        clip.start();
-        auto clips = clip.home().path() / "Movies/Quillory Clips";
-        clip_test::write_file(clips / "a.mp4", "clip");
-
-        ASSERT_TRUE(clip.call("clip_reveal", {{"path", (clips / "a.mp4").string()}}).ok());
-        EXPECT_EQ(wait_for_log(tools / "gio.log"),
-                  "open\nfile://" + clip.home().path().string() + "/Movies/Quillory%20Clips\n");
-    }
-}
-
-TEST(ClipReveal, AnswersTheSystemsTextWhenNothingCanStart) {
+TEST(ClipReveal, AnswersThePlatformsTextWhenNothingCanStart) {
     ClipApp clip;
-    clip.options().reveal = {"/nonexistent/gdbus", "/nonexistent/gio"};
     clip.start();
+    clip.running().platform().refuse_reveals("No such file or directory");
     auto clips = clip.home().path() / "Movies/Quillory Clips";
     clip_test::write_file(clips / "a.mp4", "clip");
     EXPECT_EQ(clip.call("clip_reveal", {{"path", (clips / "a.mp4").string()}}).error().text,
@@ -216,8 +168,6 @@ TEST(ClipReveal, AnswersTheSystemsTextWhenNothingCanStart) {
 
 TEST(ClipReveal, RefusesFilesOutsideTheClipsFolder) {
     ClipApp clip;
-    auto tools = clip.home().path() / "tools";
-    clip.options().reveal = {recorder(tools, "gdbus", 0), recorder(tools, "gio", 0)};
     clip.start();
     auto job_file = clip.home().job_folder("abcd") / "c1.media.mp4";
     clip_test::write_file(job_file, "media");
@@ -234,6 +184,7 @@ TEST(ClipReveal, RefusesFilesOutsideTheClipsFolder) {
             << path;
     EXPECT_EQ(clip.call("clip_reveal", {{"path", (clips / "gone.mp4").string()}}).error().text,
               "No such file or directory");
+    EXPECT_TRUE(clip.running().platform().revealed_files().empty());
 }
 
 TEST(ClipPick, RemembersEachChoiceUnderANewId) {

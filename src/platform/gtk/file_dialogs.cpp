@@ -1,5 +1,7 @@
 #include "platform/gtk/file_dialogs.h"
 
+#include "platform/gtk/gobject_ptr.h"
+
 #include <algorithm>
 #include <cctype>
 #include <future>
@@ -20,14 +22,12 @@ class FileDialogs::Pending {
     }
 
     ~Pending() {
-        if (m_dialog != nullptr) {
-            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(m_dialog));
-            g_object_unref(m_dialog);
-        }
+        if (m_dialog)
+            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(m_dialog.get()));
         answer(std::nullopt);
     }
 
-    GtkFileChooserNative* m_dialog = nullptr;
+    GObjectPtr<GtkFileChooserNative> m_dialog;
 
   private:
     std::promise<std::optional<std::filesystem::path>> m_promise;
@@ -41,6 +41,23 @@ struct ResponseContext {
     std::function<void()> finished; // main thread: forget the dialog
 };
 
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto* context = static_cast<ResponseContext*>(data);
+    std::optional<std::filesystem::path> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = std::filesystem::path(file);
+            g_free(file);
+        }
+    }
+    context->pending->answer(std::move(chosen));
+    context->finished();
+}
+
+void delete_response_context(gpointer data, GClosure*) {
+    delete static_cast<ResponseContext*>(data);
+}
+
 } // namespace
 
 FileDialogs::FileDialogs(MainQueue& queue, std::function<GtkWindow*()> parent)
@@ -53,33 +70,19 @@ std::optional<std::filesystem::path> FileDialogs::ask(std::function<GtkFileChoos
     auto answer = pending->future();
     // The waiting thread keeps only the future, so the main thread alone decides when Pending goes.
     m_queue.post([this, pending = std::move(pending), make = std::move(make)]() mutable {
-        pending->m_dialog = make(m_parent());
-        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->m_dialog), TRUE);
+        pending->m_dialog = GObjectPtr<GtkFileChooserNative>::adopt(make(m_parent()));
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->m_dialog.get()), TRUE);
         // Forgotten on a later turn of the loop: the dialog is still emitting its response.
         auto forget = [this, raw = pending.get()] {
             m_queue.post([this, raw] {
                 std::erase_if(m_shown, [&](const auto& shown) { return shown.get() == raw; });
             });
         };
-        auto* context = new ResponseContext{pending.get(), std::move(forget)};
-        g_signal_connect_data(
-            pending->m_dialog, "response",
-            G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                auto* context = static_cast<ResponseContext*>(data);
-                std::optional<std::filesystem::path> chosen;
-                if (response == GTK_RESPONSE_ACCEPT) {
-                    if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                        chosen = std::filesystem::path(file);
-                        g_free(file);
-                    }
-                }
-                context->pending->answer(std::move(chosen));
-                context->finished();
-            }),
-            context, +[](gpointer data, GClosure*) { delete static_cast<ResponseContext*>(data); },
-            GConnectFlags(0));
+        g_signal_connect_data(pending->m_dialog.get(), "response", G_CALLBACK(on_response),
+                              new ResponseContext{pending.get(), std::move(forget)}, &delete_response_context,
+                              GConnectFlags(0));
         m_shown.push_back(std::move(pending));
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(m_shown.back()->m_dialog));
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(m_shown.back()->m_dialog.get()));
     });
     return answer.get();
 }
@@ -118,7 +121,7 @@ void FileDialogs::close_all() {
     // dialog's Pending goes.
     auto shown = std::move(m_shown);
     for (auto& pending : shown)
-        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(pending->m_dialog));
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(pending->m_dialog.get()));
 }
 
 } // namespace quillory_lib::platform

@@ -43,6 +43,8 @@ template <typename T> class GObjectPtr {
         if (m_object != nullptr)
             g_object_unref(std::exchange(m_object, nullptr));
     }
+    // Lets go of the reference without dropping it, for a reference that must not be dropped here.
+    T* release() { return std::exchange(m_object, nullptr); }
 
   private:
     T* m_object = nullptr;

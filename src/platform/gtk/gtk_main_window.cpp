@@ -25,31 +25,32 @@ constexpr const char* background_css = "window { background-color: rgb(7, 8, 12)
 class PageReply {
   public:
     PageReply(WebKitScriptMessageReply* reply, JSCContext* context, GtkPlatform& platform)
-        : m_reply(webkit_script_message_reply_ref(reply)), m_context(JSC_CONTEXT(g_object_ref(context))),
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(GObjectPtr<JSCContext>::retain(context)),
           m_platform(platform) {}
     PageReply(const PageReply&) = delete;
     PageReply& operator=(const PageReply&) = delete;
 
     ~PageReply() {
         // Off the main thread only once the loop has ended and the process is going: leave them be.
-        if (!m_platform.on_main_thread())
+        if (!m_platform.on_main_thread()) {
+            (void)m_context.release();
             return;
+        }
         webkit_script_message_reply_unref(m_reply);
-        g_object_unref(m_context);
     }
 
     // Main thread.
     void send(const std::string& text) {
         // With its length given, a large answer is not scanned once more for its end.
         GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(m_context, bytes));
+        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(m_context.get(), bytes));
         g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(m_reply, value.get());
     }
 
   private:
-    WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
+    WebKitScriptMessageReply* m_reply; // a boxed type, not a GObject
+    GObjectPtr<JSCContext> m_context;
     GtkPlatform& m_platform;
 };
 
@@ -107,70 +108,66 @@ GtkMainWindow::create(GtkPlatform& platform, MainWindowOptions options, const We
     return window;
 }
 
+struct GtkMainWindow::Signals {
+    static void download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_download_started(download);
+    }
+    static gboolean page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                 gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_page_message(value, reply);
+        return TRUE;
+    }
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self) {
+        return static_cast<GtkMainWindow*>(self)->on_decide_policy(decision, type);
+    }
+    // window.open() asks here rather than through a policy decision; no view means no window.
+    static GtkWidget* create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+    static gboolean button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_button_press(*event);
+        return FALSE;
+    }
+    static void destroyed(GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->on_destroyed(); }
+
+    static gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data);
+    // "failed" comes before "finished", which fires for every download.
+    static void download_failed(WebKitDownload*, GError*, gpointer data) {
+        static_cast<DownloadWatch*>(data)->failed = true;
+    }
+    static void download_finished(WebKitDownload* download, gpointer data);
+};
+
 void GtkMainWindow::build(const WebDataFolders& folders) {
     auto cookies_file = (folders.data / "cookies.sqlite").string();
-    auto* data_manager = webkit_website_data_manager_new(
-        "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr);
+    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr));
     // Without a file of their own, cookies would last only as long as the run.
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
-                                                 cookies_file.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    m_context =
-        GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager));
-    g_object_unref(data_manager);
-    g_signal_connect(m_context.get(), "download-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
-                         static_cast<GtkMainWindow*>(self)->on_download_started(download);
-                     }),
-                     this);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies_file.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    m_context = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    g_signal_connect(m_context.get(), "download-started", G_CALLBACK(Signals::download_started), this);
 
     m_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     install_page_bridge(m_content.get());
     g_signal_connect(m_content.get(),
                      (std::string("script-message-with-reply-received::") + bridge_handler_name).c_str(),
-                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
-                         static_cast<GtkMainWindow*>(self)->on_page_message(value, reply);
-                         return TRUE;
-                     }),
-                     this);
+                     G_CALLBACK(Signals::page_message), this);
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_user_agent(settings, m_options.user_agent.c_str());
-    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    webkit_settings_set_user_agent(settings.get(), m_options.user_agent.c_str());
+    webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
     // What WebView2's "--autoplay-policy=no-user-gesture-required" asks for: media may start with sound.
-    WebKitWebsitePolicies* policies =
-        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    auto policies = GObjectPtr<WebKitWebsitePolicies>::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                          "user-content-manager", m_content.get(), "settings", settings,
-                                          "website-policies", policies, nullptr));
-    g_object_unref(settings);
-    g_object_unref(policies);
+                                          "user-content-manager", m_content.get(), "settings", settings.get(),
+                                          "website-policies", policies.get(), nullptr));
     webkit_web_view_set_background_color(m_view, &background);
-
-    g_signal_connect(m_view, "decide-policy",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer self) -> gboolean {
-                         return static_cast<GtkMainWindow*>(self)->on_decide_policy(decision, type);
-                     }),
-                     this);
-    // window.open() asks here rather than through a policy decision; no view means no window.
-    g_signal_connect(
-        m_view, "create",
-        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
-        nullptr);
-    // A page call carries no input event, so a drag the page asks for starts from the last press.
-    auto* remember_press = +[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
-        if (event->type == GDK_BUTTON_PRESS) {
-            auto& press = static_cast<GtkMainWindow*>(self)->m_last_press.emplace();
-            press.button = event->button;
-            press.root_x = static_cast<gint>(event->x_root);
-            press.root_y = static_cast<gint>(event->y_root);
-            press.time = event->time;
-        }
-        return FALSE;
-    };
-    g_signal_connect(m_view, "button-press-event", G_CALLBACK(remember_press), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decide_policy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(Signals::create_view), nullptr);
+    g_signal_connect(m_view, "button-press-event", G_CALLBACK(Signals::button_press), this);
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_window);
@@ -181,16 +178,12 @@ void GtkMainWindow::build(const WebDataFolders& folders) {
     hints.min_height = minimum_height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, background_css, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(m_window), GTK_STYLE_PROVIDER(css),
+    auto css = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), background_css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(m_window), GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-    g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         static_cast<GtkMainWindow*>(self)->on_destroyed();
-                     }),
-                     this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::destroyed), this);
     gtk_widget_show_all(m_window);
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
@@ -239,6 +232,17 @@ void GtkMainWindow::toggle_maximize() {
         gtk_window_unmaximize(GTK_WINDOW(m_window));
     else
         gtk_window_maximize(GTK_WINDOW(m_window));
+}
+
+// A page call carries no input event, so a drag the page asks for starts from the last press.
+void GtkMainWindow::on_button_press(const GdkEventButton& event) {
+    if (event.type != GDK_BUTTON_PRESS)
+        return;
+    auto& press = m_last_press.emplace();
+    press.button = event.button;
+    press.root_x = static_cast<gint>(event.x_root);
+    press.root_y = static_cast<gint>(event.y_root);
+    press.time = event.time;
 }
 
 gboolean GtkMainWindow::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -304,39 +308,36 @@ void GtkMainWindow::on_download_started(WebKitDownload* download) {
     g_object_set_data_full(
         G_OBJECT(download), "quillory-watch", watch,
         +[](gpointer data) { delete static_cast<DownloadWatch*>(data); });
-    g_signal_connect(
-        download, "decide-destination",
-        G_CALLBACK(+[](WebKitDownload* download, const gchar* suggested, gpointer data) -> gboolean {
-            auto window = static_cast<DownloadWatch*>(data)->window.lock();
-            if (!window)
-                return FALSE;
-            DownloadStart start;
-            if (suggested != nullptr && *suggested != '\0')
-                start.proposed_destination = std::filesystem::path(suggested);
-            start.url = webkit_uri_request_get_uri(webkit_download_get_request(download));
-            auto destination = window->m_options.download_destination(start);
-            if (!destination)
-                return FALSE;
-            char* uri = g_filename_to_uri(destination->c_str(), nullptr, nullptr);
-            webkit_download_set_destination(download, uri);
-            g_free(uri);
-            return TRUE;
-        }),
-        watch);
-    // "failed" comes before "finished", which fires for every download.
-    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
-                         static_cast<DownloadWatch*>(data)->failed = true;
-                     }),
-                     watch);
-    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
-                         auto* watch = static_cast<DownloadWatch*>(data);
-                         auto window = watch->window.lock();
-                         if (!window)
-                             return;
-                         auto final_path = path_from_destination(webkit_download_get_destination(download));
-                         window->m_options.download_finished(*window, !watch->failed, final_path);
-                     }),
-                     watch);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(Signals::decide_destination), watch);
+    g_signal_connect(download, "failed", G_CALLBACK(Signals::download_failed), watch);
+    g_signal_connect(download, "finished", G_CALLBACK(Signals::download_finished), watch);
+}
+
+gboolean GtkMainWindow::Signals::decide_destination(WebKitDownload* download, const gchar* suggested,
+                                                    gpointer data) {
+    auto window = static_cast<DownloadWatch*>(data)->window.lock();
+    if (!window)
+        return FALSE;
+    DownloadStart start;
+    if (suggested != nullptr && *suggested != '\0')
+        start.proposed_destination = std::filesystem::path(suggested);
+    start.url = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    auto destination = window->m_options.download_destination(start);
+    if (!destination)
+        return FALSE;
+    char* uri = g_filename_to_uri(destination->c_str(), nullptr, nullptr);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+void GtkMainWindow::Signals::download_finished(WebKitDownload* download, gpointer data) {
+    auto* watch = static_cast<DownloadWatch*>(data);
+    auto window = watch->window.lock();
+    if (!window)
+        return;
+    auto final_path = path_from_destination(webkit_download_get_destination(download));
+    window->m_options.download_finished(*window, !watch->failed, final_path);
 }
 
 } // namespace quillory_lib::platform

@@ -42,6 +42,8 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     GtkWindow* gtk_window() const { return m_window == nullptr ? nullptr : GTK_WINDOW(m_window); }
 
   private:
+    struct Signals; // the GObject signal handlers, each passing its signal on to a member
+
     struct ButtonPress {
         guint button;
         gint root_x;
@@ -53,6 +55,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     void on_destroyed();
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void on_button_press(const GdkEventButton& event);
     void on_download_started(WebKitDownload* download);
 
     GtkPlatform& m_platform;

@@ -115,6 +115,10 @@ void GtkPlatform::open_in_browser(const std::string& url) {
     g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, nullptr);
 }
 
+base::Result<void> GtkPlatform::reveal_file(const std::filesystem::path& file) {
+    return platform::reveal_file(file, m_options.reveal);
+}
+
 void GtkPlatform::handle_page_call(PageCall call) {
     m_call_handler(std::move(call));
 }

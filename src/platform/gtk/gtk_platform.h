@@ -3,6 +3,7 @@
 // The real window system: GTK 3 and WebKitGTK. The thread that calls run() becomes the main thread;
 // every GTK and WebKit object is used there only. Other threads reach it through the one ordered queue.
 
+#include "platform/gtk/file_reveal.h"
 #include "platform/gtk/main_queue.h"
 #include "platform/platform.h"
 
@@ -20,6 +21,8 @@ struct GtkPlatformOptions {
     // The program that opens an address in the user's browser, found on PATH; it gets the address as
     // its one argument.
     std::string browser_program = "xdg-open";
+    // The helpers that show a file in the file manager.
+    RevealPrograms reveal;
     // Where the web view keeps cookies and site storage, and its caches. Unset: the per-user data and
     // cache folders of the application identifier.
     std::optional<std::filesystem::path> web_data_folder;
@@ -43,6 +46,7 @@ class GtkPlatform final : public Platform {
     std::optional<std::filesystem::path> choose_open_file(const FileFilter& filter) override;
     std::optional<std::filesystem::path> choose_save_file(const std::string& proposed_name) override;
     void open_in_browser(const std::string& url) override;
+    base::Result<void> reveal_file(const std::filesystem::path& file) override;
 
     // For the window: whether the caller is the main thread, and where page calls go.
     bool on_main_thread() const { return std::this_thread::get_id() == m_main_thread; }

@@ -125,6 +125,14 @@ void HeadlessPlatform::open_in_browser(const std::string& url) {
     m_browser_urls.push_back(url);
 }
 
+base::Result<void> HeadlessPlatform::reveal_file(const std::filesystem::path& file) {
+    std::lock_guard lock(m_mutex);
+    if (m_reveal_error)
+        return base::Error{*m_reveal_error};
+    m_revealed_files.push_back(file);
+    return {};
+}
+
 std::future<Answer> HeadlessPlatform::call(std::string window_label, std::string page_url, std::string name,
                                            nlohmann::json args) {
     auto promise = std::make_shared<std::promise<Answer>>();
@@ -197,6 +205,16 @@ bool HeadlessPlatform::wait_for_scripts(const std::string& label, std::size_t co
 std::vector<std::string> HeadlessPlatform::browser_urls() const {
     std::lock_guard lock(m_mutex);
     return m_browser_urls;
+}
+
+std::vector<std::filesystem::path> HeadlessPlatform::revealed_files() const {
+    std::lock_guard lock(m_mutex);
+    return m_revealed_files;
+}
+
+void HeadlessPlatform::refuse_reveals(std::string error_text) {
+    std::lock_guard lock(m_mutex);
+    m_reveal_error = std::move(error_text);
 }
 
 std::optional<MainWindowOptions> HeadlessPlatform::main_window_options() const {

@@ -29,6 +29,7 @@ class HeadlessPlatform : public Platform {
     std::optional<std::filesystem::path> choose_open_file(const FileFilter& filter) override;
     std::optional<std::filesystem::path> choose_save_file(const std::string& proposed_name) override;
     void open_in_browser(const std::string& url) override;
+    base::Result<void> reveal_file(const std::filesystem::path& file) override;
 
     // Test side; any thread.
 
@@ -58,6 +59,11 @@ class HeadlessPlatform : public Platform {
                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     std::vector<std::string> browser_urls() const;
+
+    // Every file the platform was asked to reveal, in order; from refuse_reveals on, each is answered
+    // with that error text instead, as when no helper can start.
+    std::vector<std::filesystem::path> revealed_files() const;
+    void refuse_reveals(std::string error_text);
     std::optional<MainWindowOptions> main_window_options() const;
 
     // Counts of the main-thread window operations, per window label.
@@ -92,6 +98,8 @@ class HeadlessPlatform : public Platform {
     std::vector<FileFilter> m_open_requests;
     std::vector<std::string> m_save_requests;
     std::vector<std::string> m_browser_urls;
+    std::vector<std::filesystem::path> m_revealed_files;
+    std::optional<std::string> m_reveal_error;
     std::optional<MainWindowOptions> m_main_options;
     std::function<void(PageCall)> m_call_handler;
     std::function<void(const std::string&)> m_menu_handler;

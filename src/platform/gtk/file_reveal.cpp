@@ -1,9 +1,11 @@
-#include "platform/reveal/reveal_file.h"
+#include "platform/gtk/file_reveal.h"
 
 #include "base/process.h"
 
+#include <glib.h>
+
+#include <optional>
 #include <sys/wait.h>
-#include <thread>
 
 namespace quillory_lib::platform {
 
@@ -48,8 +50,24 @@ base::ProcessOptions open_folder(const std::filesystem::path& file, const Reveal
     return program_run(programs.open_folder, {"open", file_uri(file.parent_path())});
 }
 
-bool succeeded(base::Result<int> status) {
-    return status.ok() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+// What a watched helper leaves to do when it ends: the program to start if it failed, or nothing.
+using Fallback = std::optional<base::ProcessOptions>;
+
+void watch_end(const base::Process& helper, Fallback fallback);
+
+void on_helper_ended(GPid, gint status, gpointer data) {
+    const auto& fallback = *static_cast<Fallback*>(data);
+    if (!fallback || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        return;
+    if (auto opened = base::Process::start(*fallback))
+        watch_end(*opened, std::nullopt);
+}
+
+// The main context reaps the helper once it ends; the Process handle itself is let go unwaited.
+void watch_end(const base::Process& helper, Fallback fallback) {
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, helper.pid(), &on_helper_ended, new Fallback(std::move(fallback)),
+        +[](gpointer data) { delete static_cast<Fallback*>(data); });
 }
 
 } // namespace
@@ -57,21 +75,14 @@ bool succeeded(base::Result<int> status) {
 base::Result<void> reveal_file(const std::filesystem::path& file, const RevealPrograms& programs) {
     auto fallback = open_folder(file, programs);
     auto asked = base::Process::start(show_items(file, programs));
-    if (!asked) {
-        auto opened = base::Process::start(fallback);
-        if (!opened)
-            return opened.error();
-        std::thread([opened = std::move(*opened)]() mutable { (void)opened.wait(); }).detach();
+    if (asked) {
+        watch_end(*asked, std::move(fallback));
         return {};
     }
-    // The waits run apart, holding only their own copies: a file manager may take its time, and the
-    // program may end meanwhile.
-    std::thread([asked = std::move(*asked), fallback = std::move(fallback)]() mutable {
-        if (succeeded(asked.wait()))
-            return;
-        if (auto opened = base::Process::start(fallback))
-            (void)opened->wait();
-    }).detach();
+    auto opened = base::Process::start(fallback);
+    if (!opened)
+        return opened.error();
+    watch_end(*opened, std::nullopt);
     return {};
 }
 
