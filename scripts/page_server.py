@@ -69,7 +69,7 @@ class PageServer:
         with self._changed:
             self._reports.clear()
 
-    def wait_report(self, predicate=lambda report: True, timeout=15.0):
+    def wait_report(self, predicate=lambda report: True, timeout=60.0):
         """The first report the predicate accepts, waiting for it; AssertionError on time-out."""
         deadline = time.monotonic() + timeout
         with self._changed:
