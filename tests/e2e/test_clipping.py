@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import HERE, PORT, answer_dialog
+from conftest import HERE, PORT, answer_dialog, wait_until
 from page_server import PageServer
 
 sys.path.insert(0, str(HERE.parent / "engine"))
@@ -190,9 +190,6 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     assert (tools / "downloading").is_dir()
 
     assert program.close() == 0
-    deadline = time.monotonic() + 5
-    while group_alive(group) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    assert not group_alive(group)
+    assert wait_until(lambda: not group_alive(group))
     assert not (tools / "downloading").exists()
     assert not any(r.get("step") == "ended" for r in console.reports())

@@ -8,7 +8,7 @@ import socket
 import subprocess
 import time
 
-from conftest import xdotool
+from conftest import wait_until, xdotool
 
 INTEROP = pathlib.Path(__file__).resolve().parents[1] / "interop"
 NODE = INTEROP / "node_modules" / "node" / "bin" / "node"
@@ -163,10 +163,7 @@ def test_the_console_serves_its_edited_tools_and_answers_a_call_by_hand_and_auto
 
     panel.click(panel.control("mcp-stop"))
     panel.latest(lambda view: view["state"] == "stopped")
-    deadline = time.monotonic() + 5
-    while not port_refuses(port):
-        assert time.monotonic() < deadline, "the server still listens after Stop"
-        time.sleep(0.1)
+    assert wait_until(lambda: port_refuses(port)), "the server still listens after Stop"
     assert program.close() == 0
 
 
