@@ -12,7 +12,7 @@ if [ -n "${3:-}" ]; then pieces=(--mount "download/tools=$(realpath "$3")"); fi
 
 if [ -z "${DISPLAY:-}" ] && [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
     # The session bus and in-memory settings keep GTK and WebKit quiet on a machine without a desktop.
-    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 QUILLORY_SHOW_HEADLESS=1
+    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 WEBKIT_A11Y_BUS_ADDRESS= QUILLORY_SHOW_HEADLESS=1
     exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
 fi
 
@@ -61,8 +61,16 @@ for try in $(seq 100); do
 done
 echo "screenshot saved to $shot"
 
-# Close the window as a user would; the program then ends by itself.
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 || kill "$app"
+# Close the window as a user would; the program then ends by itself. The key may reach the screen
+# before the window has focus, so press it again now and then.
+for _ in $(seq 10); do
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
+    for _ in $(seq 30); do
+        kill -0 "$app" 2>/dev/null || break 2
+        sleep 0.1
+    done
+done
+kill -0 "$app" 2>/dev/null && { echo "show: the window did not close" >&2; kill "$app"; }
 status=0
 wait "$app" || status=$?
 echo "quillory ended with exit code $status"
