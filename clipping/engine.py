@@ -12,6 +12,7 @@ import base64
 import bisect
 import collections
 import glob
+import importlib.util
 import json
 import os
 import platform
@@ -25,14 +26,8 @@ import time
 import urllib.parse
 import wave
 
-try:
-    import numpy as np
-except Exception:  # reported by "check" and the "needs" error, not here
-    np = None
-try:
-    import cv2
-except Exception:
-    cv2 = None
+# numpy and OpenCV are imported by the routines that use them: loading OpenCV takes most of a
+# second, and "check", "look" and the first messages of "prepare" do not need it.
 
 
 # ---------------------------------------------------------------------------------------------
@@ -66,7 +61,9 @@ LOOK_WIDTH = 640
 CUT_LEVEL = 26
 
 # Caption styles: text size at a 1080-pixel short side, and the most words shown at a time.
-CAPS = {"bold": (104, 3), "karaoke": (92, 4), "clean": (64, 5)}
+Caption = collections.namedtuple("Caption", "size most")
+CAPS = {"bold": Caption(size=104, most=3), "karaoke": Caption(size=92, most=4),
+        "clean": Caption(size=64, most=5)}
 # Inter Bold advance widths of the printable ASCII characters, in hundredths of the text size.
 WIDE = [int(v) for v in """
     24 34 55 65 65 102 67 34 38 38 56 68 33 47 33 39
@@ -151,7 +148,23 @@ def model():
 
 
 def have_opencv():
-    return cv2 is not None and np is not None
+    """Whether OpenCV and numpy are there as module files, found without loading them; the
+    launcher has just loaded both, and face following names them when they fail to load."""
+    for name in ("cv2", "numpy"):
+        found = importlib.util.find_spec(name)
+        if found is None or not (found.origin and os.path.isfile(found.origin)):
+            return False
+    return True
+
+
+def opencv():
+    """OpenCV and numpy, for face following."""
+    try:
+        import cv2
+        import numpy
+    except ImportError:
+        needs(["OpenCV for Python"])
+    return cv2, numpy
 
 
 def missing(links):
@@ -195,6 +208,18 @@ def last_line(text):
     return lines[-1] if lines else ""
 
 
+class Failed(Stop):
+    """A tool that ended badly; `said` holds its error text when that was read apart."""
+
+    def __init__(self, text, said=""):
+        super().__init__(text)
+        self.said = said
+
+
+def failed(what, said):
+    return Failed(f"{what}: {last_line(said)[:200] or 'stopped early'}", said)
+
+
 def run(cmd, what, cwd=None):
     """Runs a tool to its end and answers its output as bytes; a failure stops the step."""
     child, problem = _start(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd)
@@ -205,8 +230,7 @@ def run(cmd, what, cwd=None):
     finally:
         _reap(child)
     if child.returncode != 0:
-        detail = last_line(err.decode("utf-8", "replace"))[:200] or "stopped early"
-        raise Stop(f"{what}: {detail}")
+        raise failed(what, err.decode("utf-8", "replace"))
     return out
 
 
@@ -215,13 +239,24 @@ def number(text):
     return int(value) if value.is_integer() else value
 
 
-def follow(cmd, what, pattern, report, cwd=None):
-    """Runs a tool, reporting each progress match; a failure stops the step with its last words."""
-    child, problem = _start(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=cwd)
+def follow(cmd, what, pattern, report, cwd=None, every=0.0, apart=False):
+    """Runs a tool, reporting each progress match at most once every `every` seconds; a failure
+    stops the step with the tool's last words.
+
+    Most tools mix progress and problems in one output, and the last problem seen is told. With
+    `apart`, progress comes alone on standard output (ffmpeg's -progress), its other lines are
+    ignored, and the error text is read beside it to be told as `run` tells it."""
+    child, problem = _start(cmd, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE if apart else subprocess.STDOUT, cwd=cwd)
     if child is None:
-        raise Stop(f"{what}: {problem[:220]}")
+        raise Stop(f"{what}: {problem[:200 if apart else 220]}")
     progress = re.compile(pattern)
     tail = collections.deque(maxlen=6)
+    said = []
+    if apart:
+        listener = threading.Thread(target=lambda: said.append(child.stderr.read()), daemon=True)
+        listener.start()
+    shown = float("-inf")  # the first progress is always told
     try:
         for raw in child.stdout:
             # Some tools redraw their progress with carriage returns.
@@ -229,16 +264,23 @@ def follow(cmd, what, pattern, report, cwd=None):
                 line = line.strip()
                 found = progress.search(line)
                 if found:
-                    report(number(found.group(1)))
-                elif line:
+                    now = time.monotonic()
+                    if now - shown >= every:
+                        shown = now
+                        report(number(found.group(1)))
+                elif line and not apart:
                     tail.append(line)
         child.wait()
+        if apart:
+            listener.join()
     finally:
         _reap(child)
     if child.returncode != 0:
+        if apart:
+            raise failed(what, b"".join(said).decode("utf-8", "replace"))
         loud = [line for line in tail if "error" in line.lower()]
         detail = (loud or list(tail) or ["stopped early"])[-1]
-        raise Stop(f"{what}: {detail[:220]}")
+        raise Failed(f"{what}: {detail[:220]}")
 
 
 def standard(rate):
@@ -289,81 +331,118 @@ def shot(path, at, filt, quality=5):
 
 
 def cascade(name):
-    """A Haar cascade from OpenCV's own folder, wherever this OpenCV keeps it."""
+    """The path of a Haar cascade in OpenCV's own folder, wherever this OpenCV keeps it."""
+    cv2, _ = opencv()
     folders = [getattr(getattr(cv2, "data", None), "haarcascades", "")] + list(CASCADE_FOLDERS)
     for folder in folders:
         path = os.path.join(folder, name)
         if folder and os.path.isfile(path):
-            return cv2.CascadeClassifier(path)
+            return path
     needs(["OpenCV for Python"])
 
 
-def frames_of(child, size):
-    """Reads whole grey frames from a tool on a thread of its own, so decoding runs on while
-    faces are searched. Yields each frame until one comes short."""
-    ready = collections.deque()
-    more = threading.Semaphore(0)
-    room_left = threading.Semaphore(8)
-
-    def read():
-        while True:
-            room_left.acquire()
-            data = child.stdout.read(size)
-            ready.append(data if len(data) == size else None)
-            more.release()
-            if len(data) != size:
-                return
-
-    reader = threading.Thread(target=read, daemon=True)
-    reader.start()
-    while True:
-        more.acquire()
-        data = ready.popleft()
-        room_left.release()
-        if data is None:
-            break
-        yield data
-    reader.join()
+def usable_cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # macOS has no affinity call
+        return os.cpu_count() or 1
 
 
-def faces_in(frame, front, side, smallest):
-    """Face middles and widths as shares of the frame width; profiles only without a front."""
-    width = frame.shape[1]
-    found = front.detectMultiScale(frame, scaleFactor=1.1, minNeighbors=5,
-                                   minSize=(smallest, smallest))
-    if len(found):
-        return [((x + w / 2) / width, w / width) for x, y, w, h in found]
-    found = [((x + w / 2) / width, w / width) for x, y, w, h in side.detectMultiScale(
-        frame, scaleFactor=1.1, minNeighbors=5, minSize=(smallest, smallest))]
-    mirrored = side.detectMultiScale(cv2.flip(frame, 1), scaleFactor=1.1, minNeighbors=5,
-                                     minSize=(smallest, smallest))
-    return found + [((width - x - w / 2) / width, w / width) for x, y, w, h in mirrored]
+class FaceFinder:
+    """The frontal and profile detectors of one thread: a detector keeps working buffers of its
+    own, so threads must not share one."""
+
+    def __init__(self, front, side, smallest):
+        self.cv2, _ = opencv()
+        self.front = self.cv2.CascadeClassifier(front)
+        self.side = self.cv2.CascadeClassifier(side)
+        self.size = (smallest, smallest)
+
+    def faces(self, frame):
+        """Face middles and widths as shares of the frame width; profiles only without a
+        front."""
+        width = frame.shape[1]
+        found = self.front.detectMultiScale(frame, scaleFactor=1.1, minNeighbors=5,
+                                            minSize=self.size)
+        if len(found):
+            return [((x + w / 2) / width, w / width) for x, y, w, h in found]
+        found = [((x + w / 2) / width, w / width) for x, y, w, h in self.side.detectMultiScale(
+            frame, scaleFactor=1.1, minNeighbors=5, minSize=self.size)]
+        mirrored = self.side.detectMultiScale(self.cv2.flip(frame, 1), scaleFactor=1.1,
+                                              minNeighbors=5, minSize=self.size)
+        return found + [((width - x - w / 2) / width, w / width) for x, y, w, h in mirrored]
 
 
-def track(src, s, e, w, h):
-    """Follows the main face from s to e: (framing points, whether a face was followed)."""
+def analysis_height(w, h):
+    return int(round(LOOK_WIDTH * h / w / 2)) * 2
+
+
+def analysis_frames(src, s, e, tall):
+    """The ffmpeg command that writes the grey analysis frames of the stretch from s to e."""
+    return [tool("ffmpeg") or "ffmpeg", "-loglevel", "error", "-ss", f"{s:.3f}", "-t",
+            f"{e - s:.3f}", "-i", src, "-an", "-vf",
+            f"fps={SAMPLE_FPS},scale={LOOK_WIDTH}:{tall}", "-pix_fmt", "gray", "-f", "rawvideo",
+            "-"]
+
+
+def cut_thumb(frame):
+    cv2, np = opencv()
+    return cv2.resize(frame, (64, 36), interpolation=cv2.INTER_LINEAR).astype(np.int16)
+
+
+def is_cut(thumb, before):
+    """Whether a frame starts a new shot, by its cut thumbnail and the previous frame's."""
+    _, np = opencv()
+    return before is None or np.abs(thumb - before).mean() > CUT_LEVEL
+
+
+def track(src, s, e, w, h, workers=None):
+    """Follows the main face from s to e: (framing points, whether a face was followed).
+
+    Frames are independent until the shots are built, so ffmpeg decodes ahead while `workers`
+    threads search them (one per usable core, at most 8, as each holds two detectors of its
+    own); at most two frames per thread wait, which bounds the memory."""
+    import concurrent.futures  # its logging import costs every step 10 ms at start
+    cv2, np = opencv()
+    workers = workers or min(usable_cores(), 8)
     front = cascade("haarcascade_frontalface_alt2.xml")
     side = cascade("haarcascade_profileface.xml")
-    tall = int(round(LOOK_WIDTH * h / w / 2)) * 2
+    tall = analysis_height(w, h)
     smallest = max(tall // 14, 24)
-    cmd = [tool("ffmpeg") or "ffmpeg", "-loglevel", "error", "-ss", f"{s:.3f}", "-t",
-           f"{e - s:.3f}", "-i", src, "-an", "-vf", f"fps={SAMPLE_FPS},scale={LOOK_WIDTH}:{tall}",
-           "-pix_fmt", "gray", "-f", "rawvideo", "-"]
-    child, _ = _start(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    shots, detections, before = [], [], None
-    if child is not None:
-        try:
-            for data in frames_of(child, LOOK_WIDTH * tall):
+    size = LOOK_WIDTH * tall
+    mine = threading.local()
+
+    def search(frame):
+        if not hasattr(mine, "finder"):
+            mine.finder = FaceFinder(front, side, smallest)
+        return mine.finder.faces(frame)
+
+    shots, detections, waiting, before = [], [], collections.deque(), None
+    # One OpenCV thread per search: its own pool would fight ours and ffmpeg for the cores, and
+    # its threads hand back several faces of a frame in a different order from run to run.
+    opencv_threads = cv2.getNumThreads()
+    cv2.setNumThreads(1)
+    child, _ = _start(analysis_frames(src, s, e, tall), stdout=subprocess.PIPE,
+                      stderr=subprocess.DEVNULL)
+    try:
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            while child is not None:
+                data = child.stdout.read(size)
+                if len(data) != size:
+                    break  # a failed decode is not reported: the frames read so far are used
                 frame = np.frombuffer(data, np.uint8).reshape(tall, LOOK_WIDTH)
-                thumb = cv2.resize(frame, (64, 36), interpolation=cv2.INTER_LINEAR)
-                thumb = thumb.astype(np.int16)
-                if before is None or np.abs(thumb - before).mean() > CUT_LEVEL:
-                    shots.append(len(detections))
+                thumb = cut_thumb(frame)
+                if is_cut(thumb, before):
+                    shots.append(len(detections) + len(waiting))
                 before = thumb
-                detections.append(faces_in(frame, front, side, smallest))
-        finally:
+                waiting.append(pool.submit(search, frame))
+                if len(waiting) > 2 * workers:
+                    detections.append(waiting.popleft().result())
+            detections += [found.result() for found in waiting]
+    finally:
+        if child is not None:
             _reap(child)
-    # A failed decode is not reported: the frames read so far are used.
+        cv2.setNumThreads(opencv_threads)
     return framing(shots, len(detections), detections)
 
 
@@ -425,6 +504,20 @@ SENTENCE_END = re.compile(r"[.!?…][\"')]?$")
 RANGE = {"auto": (18, 58), "30": (12, 29.5), "60": (30, 60), "90": (60, 90)}
 LOUD_WEIGHT = {"gaming": 0.42, "sports": 0.5}
 LOUD_KINDS = ("gaming", "sports")
+# What a stretch's value is made of. The five parts of a sentence stretch add up to 1 (loudness
+# is mixed in by LOUD_WEIGHT); the opening sentence earns its part by hook words, a question, a
+# number and "you", and loses it for a weak start or a start in mid-thought; the ending counts
+# an end mark and the pause after it. Loud stretches and titles are valued on their own (a title
+# sentence loses for each word away from eight, and the later it comes in the stretch).
+WEIGHTS = {
+    "hook": 0.40, "rich": 0.24, "end": 0.14, "pace": 0.12, "talk": 0.10,
+    "hook_word": 0.3, "hook_words_most": 0.6, "question": 0.25, "number": 0.15, "you": 0.1,
+    "weak_start": 0.3, "mid_thought": 0.15,
+    "end_mark": 0.6, "pause_after": 0.4,
+    "loud_base": 0.30, "loud_lift": 0.55, "loud_off_kind": 0.12,
+    "title_hook_word": 1.2, "title_question": 0.8, "title_length": 0.12,
+    "title_later": 0.07, "title_weak_start": 0.7, "title_rude_word": 4,
+}
 
 
 def whisper_words(report):
@@ -445,27 +538,26 @@ def whisper_words(report):
     return words
 
 
-def loudness(path, block_windows=600):
-    """Loudness per half second of a 16 kHz mono WAV, from 0 to 1.3, read block by block."""
+def loudness(blocks):
+    """Loudness per half second, from 0 to 1.3, of 16 kHz mono 16-bit samples arriving in
+    blocks (bytes); each block is cut to whole half seconds, and one shorter than that counts
+    as one short half second by itself."""
+    import numpy as np
     window = 8000
     values = []
-    with wave.open(path, "rb") as audio:
-        while True:
-            block = audio.readframes(window * block_windows)
-            if not block:
-                break
-            samples = np.frombuffer(block, dtype="<i2")
-            whole = len(samples) // window * window
-            if whole:
-                # A minute at a time keeps the floating-point copy small.
-                for at in range(0, whole, window * 120):
-                    part = samples[at:min(at + window * 120, whole)].astype(np.float64)
-                    part = part.reshape(-1, window)
-                    rms = np.sqrt(np.einsum("ij,ij->i", part, part) / window)
-                    values.append(np.log10(rms + 10))
-            else:
-                part = samples.astype(np.float64)
-                values.append(np.log10(np.sqrt(np.mean(part * part))[None] + 10))
+    for block in blocks:
+        samples = np.frombuffer(block, dtype="<i2")
+        whole = len(samples) // window * window
+        if whole:
+            # A minute at a time keeps the floating-point copy small.
+            for at in range(0, whole, window * 120):
+                part = samples[at:min(at + window * 120, whole)].astype(np.float64)
+                part = part.reshape(-1, window)
+                rms = np.sqrt(np.einsum("ij,ij->i", part, part) / window)
+                values.append(np.log10(rms + 10))
+        elif len(samples):
+            part = samples.astype(np.float64)
+            values.append(np.log10(np.sqrt(np.mean(part * part))[None] + 10))
     if not values:
         return np.zeros(1)
     values = np.concatenate(values)
@@ -495,6 +587,7 @@ def span(energy, a, b):
 
 def percentile(values, q):
     """numpy's linear percentile, without its overhead for the many small slices here."""
+    import numpy as np
     ordered = np.sort(values)
     rank = q / 100 * (len(ordered) - 1)
     low = int(rank)
@@ -534,19 +627,21 @@ def hook_value(said, i):
     first = s["text"]
     if s["n"] < 6 and i + 1 < len(said):
         first += " " + said[i + 1]["text"]
-    value = min(0.3 * len(HOOK.findall(first)), 0.6)
-    value += 0.25 * ("?" in first) + 0.15 * bool(DIGIT.search(first))
-    value += 0.1 * bool(YOU.search(first))
-    value -= 0.3 * bool(WEAK.match(s["text"]))
+    w = WEIGHTS
+    value = min(w["hook_word"] * len(HOOK.findall(first)), w["hook_words_most"])
+    value += w["question"] * ("?" in first) + w["number"] * bool(DIGIT.search(first))
+    value += w["you"] * bool(YOU.search(first))
+    value -= w["weak_start"] * bool(WEAK.match(s["text"]))
     if i > 0:
         before = said[i - 1]
         if s["a"] - before["b"] < 0.12 and not before["text"].endswith((".", "!", "?")):
-            value -= 0.15  # starts in the middle of a thought
+            value -= w["mid_thought"]
     return value
 
 
 def moments(words, energy, dur, length="auto", kind="podcast"):
     """Ranks stretches of whole sentences (and loud stretches) as clips: (moments, want)."""
+    import numpy as np
     energy = np.asarray(energy, dtype=np.float64)
     lo, hi = RANGE.get(length, RANGE["auto"])
     lo = min(lo, max(dur * 0.5, 3))
@@ -554,6 +649,7 @@ def moments(words, energy, dur, length="auto", kind="podcast"):
     loud = LOUD_WEIGHT.get(kind, 0.18)
     said = sentences(words)
     hooks, feels = Matches(HOOK, said), Matches(FEEL, said)
+    w = WEIGHTS
     candidates = []
     for i in range(len(said)):
         hook = min(max(hook_value(said, i), 0), 1)
@@ -571,10 +667,11 @@ def moments(words, energy, dur, length="auto", kind="podcast"):
             peak = min(max((percentile(e, 90) - mean) * 1.6, 0), 1) if len(e) else 0
             rich = min((hooks.count(i, j) + 1.3 * feels.count(i, j)) / max(n / 22, 1.5), 1)
             after = said[j + 1]["a"] - said[j]["b"] if j + 1 < len(said) else 2
-            end = 0.6 * any(mark in text[-2:] for mark in ".!?") + 0.4 * min(after, 1)
+            end = (w["end_mark"] * any(mark in text[-2:] for mark in ".!?")
+                   + w["pause_after"] * min(after, 1))
             pace = 1 - min(abs(n / ln - 2.9) / 2.4, 1)
-            value = ((1 - loud) * (0.40 * hook + 0.24 * rich + 0.14 * end + 0.12 * pace
-                                   + 0.10 * talk / ln) + loud * peak)
+            value = ((1 - loud) * (w["hook"] * hook + w["rich"] * rich + w["end"] * end
+                                   + w["pace"] * pace + w["talk"] * talk / ln) + loud * peak)
             candidates.append((float(value), said[i]["a"], said[j]["b"], text, i, j))
     if kind in LOUD_KINDS or (dur > 0 and len(words) / dur < 0.35):
         candidates += loud_stretches(words, energy, dur, lo, hi, mean, kind)
@@ -607,6 +704,7 @@ def select(candidates, limit):
 
 def loud_stretches(words, energy, dur, lo, hi, mean, kind):
     """Candidates around the loudest half seconds, for games, sports and quiet videos."""
+    import numpy as np
     length = min(max((lo + min(hi, lo + 25)) / 2, 5), dur)
     starts = [w[0] for w in words]
     found = []
@@ -614,7 +712,8 @@ def loud_stretches(words, energy, dur, lo, hi, mean, kind):
         a = max(0, min(c / 2 - 0.62 * length, dur - length))
         e = span(energy, a, a + length)
         lift = min(max((percentile(e, 92) - mean) * 1.5, 0), 1) if len(e) else 0
-        value = 0.30 + 0.55 * lift - (0 if kind in LOUD_KINDS else 0.12)
+        value = (WEIGHTS["loud_base"] + WEIGHTS["loud_lift"] * lift
+                 - (0 if kind in LOUD_KINDS else WEIGHTS["loud_off_kind"]))
         inside = words[bisect.bisect_left(starts, a):bisect.bisect_left(starts, a + length)]
         found.append((float(value), float(a), float(a + length),
                       " ".join(w[2] for w in inside), -1, -1))
@@ -623,14 +722,17 @@ def loud_stretches(words, energy, dur, lo, hi, mean, kind):
 
 def title(said, text, kind):
     """A short title line from a stretch's best sentence."""
-    best, bar = None, -9
+    best, bar, w = None, -9, WEIGHTS
     for k, s in enumerate(said):
         t = FILL.sub("", s["text"], count=1).strip(" ,.-?!")
         count = len(t.split())
         if count < 3:
             continue
-        value = (1.2 * len(HOOK.findall(t)) + 0.8 * ("?" in s["text"]) - 0.12 * abs(count - 8)
-                 - 0.07 * k - 0.7 * bool(WEAK.match(t)) - 4 * len(RUDE.findall(t)))
+        value = (w["title_hook_word"] * len(HOOK.findall(t))
+                 + w["title_question"] * ("?" in s["text"])
+                 - w["title_length"] * abs(count - 8) - w["title_later"] * k
+                 - w["title_weak_start"] * bool(WEAK.match(t))
+                 - w["title_rude_word"] * len(RUDE.findall(t)))
         if value > bar:
             bar, best = value, t + ("?" if s["text"].rstrip().endswith("?") else "")
     if best is None:
@@ -670,11 +772,13 @@ def where(pts, t):
 
 
 def running_median(values, reach=5):
+    import numpy as np
     return np.array([np.median(values[max(0, k - reach):k + reach + 1])
                      for k in range(len(values))])
 
 
 def moving_average(values, size=9):
+    import numpy as np
     padded = np.pad(values, size // 2, mode="edge")
     return np.convolve(padded, np.ones(size) / size, mode="valid")
 
@@ -682,6 +786,7 @@ def moving_average(values, size=9):
 def shot_points(start, count, found):
     """Framing points of one shot: `count` frames from frame `start`, with the detections
     (frame, middle, width) in frame order. Answers (points, whether a face was followed)."""
+    import numpy as np
     groups = []
     for detection in found:
         home = next((g for g in groups if abs(g[-1][1] - detection[1]) < 0.10), None)
@@ -740,7 +845,7 @@ def wide(text):
 
 def room(style, W, H):
     """How many text sizes fit across 90% of the frame."""
-    return W * 0.9 / (CAPS[style][0] * min(W, H) / 1080)
+    return W * 0.9 / (CAPS[style].size * min(W, H) / 1080)
 
 
 def line_width(words, style):
@@ -754,7 +859,7 @@ def stress_key(word):
 
 def phrases(words, style, W, H):
     """Caption phrases {"a", "b", "words", "hi"} that each fit on one line."""
-    most, fit = CAPS[style][1], room(style, W, H)
+    most, fit = CAPS[style].most, room(style, W, H)
     groups, current = [], []
     for k, word in enumerate(words):
         current.append(word)
@@ -786,8 +891,9 @@ def bare(text):
 
 
 def clock(t):
-    """An ASS time stamp, H:MM:SS.cc."""
-    centis = int(round(max(t, 0) * 100))
+    """An ASS time stamp, H:MM:SS.cc. The hundredths are the time's own rounding to two
+    decimals: scaling by 100 first would round 16.765000000000000568 as 1676.5, down to even."""
+    centis = int(f"{max(t, 0):.2f}".replace(".", ""))
     hours, centis = divmod(centis, 360000)
     minutes, centis = divmod(centis, 6000)
     return f"{hours}:{minutes:02d}:{centis // 100:02d}.{centis % 100:02d}"
@@ -814,27 +920,38 @@ STYLE_FORMAT = ("Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColou
                 " BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle,"
                 " BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding")
 EVENT_FORMAT = "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"
+# The subtitle styles, sizes at a 1080-pixel short side, colours as &HAABBGGRR. The vertical
+# margin is a share of the frame's height, the first for frames taller than wide: captions sit
+# higher in tall frames, clear of the buttons that apps lay over them.
+AssStyle = collections.namedtuple("AssStyle", "name size primary secondary outline_colour back "
+                                  "border_style outline alignment margin_l margin_r margin_v")
+CAPTION_LINE, HOOK_LINE = (0.24, 0.10), (0.15, 0.15)
+ASS_STYLES = (
+    AssStyle("Bold", 104, "&H00EFF2F2", "&H00EFF2F2", "&H00000000", "&H00000000", border_style=1,
+             outline=5, alignment=2, margin_l=60, margin_r=60, margin_v=CAPTION_LINE),
+    AssStyle("BoldHi", 104, "&H000C0B0B", "&H000C0B0B", "&H002EFFC8", "&H002EFFC8",
+             border_style=3, outline=9, alignment=2, margin_l=60, margin_r=60,
+             margin_v=CAPTION_LINE),
+    AssStyle("Karaoke", 92, "&H00EFF2F2", "&H00EFF2F2", "&H00000000", "&H00000000",
+             border_style=1, outline=5, alignment=2, margin_l=60, margin_r=60,
+             margin_v=CAPTION_LINE),
+    AssStyle("Clean", 64, "&H00EFF2F2", "&H00EFF2F2", "&H50000000", "&H00000000", border_style=1,
+             outline=2, alignment=2, margin_l=60, margin_r=60, margin_v=CAPTION_LINE),
+    AssStyle("Hook", 72, "&H000C0B0B", "&H000C0B0B", "&H00EFF2F2", "&H00EFF2F2", border_style=3,
+             outline=16, alignment=8, margin_l=80, margin_r=80, margin_v=HOOK_LINE),
+)
 
 
 def ass(clip, W, H, style, hook):
     """The whole subtitle file for a clip, or the empty text when there is nothing to draw."""
     k = min(W, H) / 1080
-    low = int(H * 0.24) if H > W else int(H * 0.10)
-    styles = [
-        ("Bold", 104, "&H00EFF2F2", "&H00EFF2F2", "&H00000000", "&H00000000", 1, 5, 2, 60, 60, low),
-        ("BoldHi", 104, "&H000C0B0B", "&H000C0B0B", "&H002EFFC8", "&H002EFFC8", 3, 9, 2, 60, 60,
-         low),
-        ("Karaoke", 92, "&H00EFF2F2", "&H00EFF2F2", "&H00000000", "&H00000000", 1, 5, 2, 60, 60,
-         low),
-        ("Clean", 64, "&H00EFF2F2", "&H00EFF2F2", "&H50000000", "&H00000000", 1, 2, 2, 60, 60, low),
-        ("Hook", 72, "&H000C0B0B", "&H000C0B0B", "&H00EFF2F2", "&H00EFF2F2", 3, 16, 8, 80, 80,
-         int(H * 0.15)),
-    ]
     lines = []
-    for name, size, primary, secondary, outline, back, border, width, align, ml, mr, mv in styles:
-        lines.append(f"Style: {name},Inter,{int(size * k)},{primary},{secondary},{outline},{back},"
-                     f"-1,0,0,0,100,100,0,0,{border},{int(width * k)},0,{align},{int(ml * k)},"
-                     f"{int(mr * k)},{int(mv * k)},1")
+    for look in ASS_STYLES:
+        margin_v = int(H * look.margin_v[0 if H > W else 1])
+        lines.append(f"Style: {look.name},Inter,{int(look.size * k)},{look.primary},"
+                     f"{look.secondary},{look.outline_colour},{look.back},-1,0,0,0,100,100,0,0,"
+                     f"{look.border_style},{int(look.outline * k)},0,{look.alignment},"
+                     f"{int(look.margin_l * k)},{int(look.margin_r * k)},{int(margin_v * k)},1")
     events = []
 
     def event(layer, a, b, name, text):
@@ -845,7 +962,7 @@ def ass(clip, W, H, style, hook):
         length = clip["end"] - clip["start"]
         event(2, 0, min(3, length), "Hook", "{\\fad(0,160)}" + two_lines(safe(title)))
     if style in CAPS:
-        size = int(CAPS[style][0] * k)
+        size = int(CAPS[style].size * k)
         fit = room(style, W, H)
         for p in phrases(clip.get("words") or [], style, W, H):
             by = fit / line_width(p["words"], style)
@@ -981,6 +1098,16 @@ def transcribe(src, folder):
     return whisper_words(report), (report.get("result") or {}).get("language") or "en"
 
 
+def sound_blocks(path, windows=600):
+    """The samples of a WAV file, `windows` half seconds at a time."""
+    with wave.open(path, "rb") as audio:
+        while True:
+            block = audio.readframes(8000 * windows)
+            if not block:
+                return
+            yield block
+
+
 def write_json(path, value):
     """Writes beside the target and renames, so a reader never sees half a file."""
     partial = path + ".part"
@@ -1021,7 +1148,7 @@ def do_prepare(args):
     words, lang = transcribe(src, folder)
     say("step", k="speech", s="ok", words=len(words), lang=lang, mins=round(info["dur"] / 60, 2))
     say("step", k="find", s="on")
-    energy = loudness(os.path.join(folder, "audio.wav"))
+    energy = loudness(sound_blocks(os.path.join(folder, "audio.wav")))
     found, want = moments(words, energy, info["dur"], args.length, args.kind)
     for leftover in ("audio.wav", "whisper.json"):
         try:
@@ -1115,34 +1242,6 @@ def do_media(args):
         h=info["h"], fps=fps, dur=info["dur"])
 
 
-def encode(cmd, folder, length, report):
-    """Runs the export encode, reporting its progress at most every 0.4 seconds."""
-    child, problem = _start(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=folder)
-    if child is None:
-        raise Stop(f"the clip could not be exported: {problem[:200]}")
-    errors = []
-    listener = threading.Thread(target=lambda: errors.append(child.stderr.read()), daemon=True)
-    listener.start()
-    shown = 0.0
-    try:
-        for raw in child.stdout:
-            line = raw.decode("utf-8", "replace").strip()
-            if line.startswith("out_time_us=") and line[12:].isdigit():
-                now = time.monotonic()
-                if now - shown >= 0.4:
-                    shown = now
-                    report(round(min(int(line[12:]) / 1000000 / length, 1) * 100, 1))
-        child.wait()
-        listener.join()
-    finally:
-        _reap(child)
-    text = b"".join(errors).decode("utf-8", "replace")
-    if child.returncode != 0:
-        if "No such filter" in text:
-            raise Stop("captions need the full version of ffmpeg on this computer")
-        raise Stop("the clip could not be exported: " + (last_line(text)[:200] or "stopped early"))
-
-
 def free_name(folder, base):
     target = os.path.join(folder, base + ".mp4")
     number = 2
@@ -1188,12 +1287,20 @@ def do_export(args):
         progress = lambda v: say("pct", k="export", id=clip_id, n=n, of=len(args.clips), v=v)
         progress(0)
         start, length = float(clip["start"]), float(clip["end"]) - float(clip["start"])
-        encode([tool("ffmpeg") or "ffmpeg", "-y", "-loglevel", "error", "-progress", "pipe:1",
-                "-ss", f"{start:.3f}", "-t", f"{length:.3f}", "-i", job["src"], "-t",
-                f"{length:.3f}", "-map", "0:v:0", "-map", "0:a:0", "-vf", filt, "-c:v", "libx264",
-                "-preset", "medium", "-crf", "19", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar",
-                "48000", "-b:a", "192k", "-movflags", "+faststart", clip_id + ".export.mp4"],
-               folder, length, progress)
+        try:
+            follow([tool("ffmpeg") or "ffmpeg", "-y", "-loglevel", "error", "-progress", "pipe:1",
+                    "-ss", f"{start:.3f}", "-t", f"{length:.3f}", "-i", job["src"], "-t",
+                    f"{length:.3f}", "-map", "0:v:0", "-map", "0:a:0", "-vf", filt, "-c:v",
+                    "libx264", "-preset", "medium", "-crf", "19", "-pix_fmt", "yuv420p", "-c:a",
+                    "aac", "-ar", "48000", "-b:a", "192k", "-movflags", "+faststart",
+                    clip_id + ".export.mp4"], "the clip could not be exported",
+                   r"^out_time_us=([0-9]+)$",
+                   lambda us: progress(round(min(us / 1000000 / length, 1) * 100, 1)),
+                   cwd=folder, every=0.4, apart=True)
+        except Failed as failure:
+            if "No such filter" in failure.said:
+                raise Stop("captions need the full version of ffmpeg on this computer") from None
+            raise
         shutil.move(os.path.join(folder, clip_id + ".export.mp4"), target)
         saved += 1
         say("saved", id=clip_id, path=target, name=os.path.basename(target),

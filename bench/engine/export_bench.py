@@ -1,10 +1,10 @@
-"""Face following and export speed, as multiples of real time.
+"""Export speed, as a multiple of real time.
 
 Run pinned to two cores, the size of the machines users and CI have:
     taskset -c 0,1 /usr/bin/python3 bench/engine/export_bench.py
-Goal: `track` over a 60-second 1080p clip at least 4x real time. The export of a 30-second 9:16
-clip with captions is shown next to a plain ffmpeg encode of the same stretch with the same
-preset and no filters (the peer), measured in the same run.
+The export of a 30-second 9:16 clip with captions, framed along a moving path, is shown next to
+a plain ffmpeg encode of the same stretch with the same preset and no filters (the peer),
+measured in the same run. Face following has its own benchmark, track_bench.py.
 """
 import json
 import os
@@ -41,11 +41,7 @@ def main():
                "[1]scale=-2:900[p];[0][p]overlay=x='300+250*sin(t/3)+mod(floor(t/20),2)*600'"
                ":y=90:shortest=1", "-t", "60", "-c:v", "libx264", "-preset", "veryfast",
                "-pix_fmt", "yuv420p", "-c:a", "aac", src)
-        found = []
-        timed("track, 60 s of 1080p", 60,
-              lambda: found.append(engine.track(src, 0, 60, 1920, 1080)))
-        pts, face = found[0]
-        print(f"    {len(pts)} framing points, face followed: {face}")
+        pts = [[0, 0.3], [4, 0.3], [5, 0.45], [19.998, 0.45], [20, 0.7], [27, 0.62]]
 
         job = os.path.join(folder, "cache", "bench")
         os.makedirs(job)
@@ -55,8 +51,8 @@ def main():
         with open(os.path.join(job, "job.json"), "w") as f:
             json.dump({"src": src, "name": "Bench", "info": info, "words": words, "lang": "en"}, f)
         clip = {"id": "c1", "start": 0, "end": 30, "score": 90, "title": "Nobody tells you",
-                "words": [w for w in words if w[0] < 30], "pts": [p for p in pts if p[0] <= 30],
-                "face": face, "format": "9:16", "w": 1920, "h": 1080, "fps": 30}
+                "words": [w for w in words if w[0] < 30], "pts": pts,
+                "face": True, "format": "9:16", "w": 1920, "h": 1080, "fps": 30}
         with open(os.path.join(job, "clips.json"), "w") as f:
             json.dump([clip], f)
         env = dict(os.environ, QUILLORY_CLIP_CACHE=os.path.join(folder, "cache"),

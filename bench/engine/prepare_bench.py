@@ -66,7 +66,7 @@ def measure(what, path):
         found, _ = engine.moments(words, energy, HOURS * 3600)
         extra = f"{len(words)} words, {len(found)} moments"
     elif what == "loudness":
-        extra = f"{len(engine.loudness(path))} values"
+        extra = f"{len(engine.loudness(engine.sound_blocks(path)))} values"
     else:
         extra = f"{len(whole_file_loudness(path))} values, all samples read at once (the peer)"
     seconds = time.perf_counter() - start

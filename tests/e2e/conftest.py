@@ -213,8 +213,11 @@ def browser_addresses(recorder):
 
 
 # A GLib or GTK warning or critical from the program is a fault of the program, except these, which come
-# from outside it (by domain and exact text).
+# from outside it (by domain and exact text, an object's address written as 0x…).
 HARMLESS_WARNINGS = {
+    # GDK says so by itself, before the program hears of it, when the native window is destroyed from
+    # outside (as `xdotool windowclose` or a crashed session does); the program then ends as for a close.
+    ("Gdk", "GdkWindow 0x… unexpectedly destroyed"),
     # The web process's accessibility bus (headless.sh turns it off, but a web process may still reach
     # the one the session starts) can be gone before the process has connected, when a window closes
     # soon after it opened; only assistive technology would use it.
@@ -239,7 +242,7 @@ def glib_warnings(output):
     """The GLib and GTK warnings and criticals in a program's output, but for the harmless ones."""
     found = []
     for match in GLIB_WARNING.finditer(output):
-        domain, text = match.group(2) or "", match.group(5)
+        domain, text = match.group(2) or "", re.sub(r"\b0x[0-9a-f]+\b", "0x…", match.group(5))
         if (domain, text) not in HARMLESS_WARNINGS:
             found.append(match.group(0))
     return found

@@ -1,11 +1,14 @@
 """The window itself: its colour before the page paints, its size and limits, the two window operations
-the page may ask for, and independent copies."""
+the page may ask for, independent copies, and a clean end however the window goes."""
 
 import subprocess
 import threading
 import time
 
+import pytest
+
 from conftest import PAGES, wait_until, window_geometry, window_ids, xdotool
+from program_end import WAYS, complaints, end_window
 
 
 def pixel(window, x, y):
@@ -83,3 +86,10 @@ def test_a_second_launch_runs_its_own_copy_with_its_own_window(server, launch, h
     assert wait_until(lambda: len(window_ids()) == 2)
     assert first.process.poll() is None and second.process.poll() is None
     assert second.close() == 0 and first.close() == 0
+
+
+@pytest.mark.parametrize("way", WAYS)
+def test_the_program_ends_cleanly_however_the_window_goes(server, launch, way):
+    program, window = open_window_page(server, launch)
+    assert end_window(program, window, way) == 0
+    assert complaints(program.output()) == []

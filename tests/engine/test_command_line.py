@@ -2,6 +2,7 @@
 import base64
 import os
 import subprocess
+import sys
 import time
 
 import cv2
@@ -169,6 +170,72 @@ def test_standard_rates(rate, usual):
 ])
 def test_plain_names(name, shown):
     assert E.plain(name) == shown
+
+
+# Running tools ---------------------------------------------------------------------------------
+
+def shell(script):
+    return ["/bin/sh", "-c", script]
+
+
+MIXED = "echo 'at 10%'; echo 'ERROR: disk full' >&2; echo 'at 20%'; echo 'giving up' >&2; exit 3"
+# Progress on standard output in ffmpeg's -progress form, problems on standard error.
+APART = ("echo frame=1; echo out_time_us=500000; echo progress=continue; echo out_time_us=N/A;"
+         "echo 'No such filter: ass' >&2; echo 'Conversion failed!' >&2; exit 1")
+
+
+@pytest.mark.parametrize("script, pattern, apart, reported, problem", [
+    (MIXED, r"at (\d+)%", False, [10, 20], "the tool failed: ERROR: disk full"),
+    (APART, r"^out_time_us=([0-9]+)$", True, [500000], "the tool failed: Conversion failed!"),
+    ("exit 1", r"(\d+)", True, [], "the tool failed: stopped early"),
+    ("exit 1", r"(\d+)", False, [], "the tool failed: stopped early"),
+])
+def test_follow_reports_progress_and_tells_the_last_problem(script, pattern, apart, reported,
+                                                              problem):
+    seen = []
+    with pytest.raises(E.Failed) as failure:
+        E.follow(shell(script), "the tool failed", pattern, seen.append, apart=apart)
+    assert (seen, str(failure.value)) == (reported, problem)
+    if apart and reported:
+        assert "No such filter" in failure.value.said
+
+
+def test_follow_reports_progress_at_most_once_a_while():
+    seen = []
+    E.follow(shell("for v in 1 2 3 4 5; do echo out_time_us=$v; done"), "x",
+             r"^out_time_us=([0-9]+)$", seen.append, every=3600, apart=True)
+    assert seen == [1]
+
+
+def test_run_tells_the_last_line_of_the_error_text():
+    assert E.run(shell("echo made"), "x") == b"made\n"
+    with pytest.raises(E.Failed, match="^it broke: second$"):
+        E.run(shell("echo first >&2; echo second >&2; exit 1"), "it broke")
+
+
+# Loading OpenCV --------------------------------------------------------------------------------
+
+LOADED = """import atexit, runpy, sys
+atexit.register(lambda: print(sorted({"cv2", "numpy"} & set(sys.modules)), file=sys.stderr))
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
+@pytest.mark.parametrize("words", [["check"], ["look", "--src", "clip.mp4"]])
+def test_check_and_look_do_not_load_opencv_or_numpy(kit, place, words):
+    video(os.path.join(place.root, "clip.mp4"), 1)
+    done = subprocess.run(["/usr/bin/python3", "-c", LOADED, os.path.join(kit, "engine.py"),
+                           *words], env=place.env, cwd=place.root, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+    assert done.returncode == 0 and done.stdout.startswith("{"), done.stderr
+    assert done.stderr.splitlines()[-1] == "[]"
+
+
+def test_opencv_that_fails_to_load_is_named_as_missing(monkeypatch):
+    monkeypatch.setitem(sys.modules, "cv2", None)  # makes the import fail
+    with pytest.raises(E.Stop, match="^needs OpenCV for Python on this computer$"):
+        E.opencv()
 
 
 # Housekeeping ----------------------------------------------------------------------------------

@@ -134,6 +134,24 @@ def pick(cid, start, end, title="What?"):
 
 
 @needs_photo
+def test_threaded_following_gives_the_one_thread_points(tmp_path):
+    # The face slides right for 3 s, then a cut to another background and a face sliding left.
+    src = str(tmp_path / "cut.mp4")
+    ffmpeg("-f", "lavfi", "-i", "color=c=0x336699:s=1920x1080:r=30", "-loop", "1", "-i", PHOTO,
+           "-filter_complex",
+           "[0]drawbox=c=0xcccc33:t=fill:enable='gte(t,3)'[b];[1]scale=-2:900[p];"
+           "[b][p]overlay=x='if(lt(t,3),50+t*200,500-(t-3)*200)':y=90:shortest=1",
+           "-t", "6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", src)
+    alone = E.track(src, 0, 6, 1920, 1080, workers=1)
+    assert E.track(src, 0, 6, 1920, 1080, workers=4) == alone
+    pts, face = alone
+    cut = [t for t, _ in pts].index(2.998)  # held until just before the cut, then a jump
+    assert face and pts[cut][1] == pts[cut - 1][1] != pts[cut + 1][1]
+    before, after = [x for t, x in pts if t < 3], [x for t, x in pts if t >= 3]
+    assert before == sorted(before) and after == sorted(after, reverse=True)
+
+
+@needs_photo
 def test_finish_follows_the_face(kit, place, pan):
     words = [[0.5, 0.8, "Hello"], [1.0, 1.3, "there"], [5.96, 6.2, "late"]]
     folder = write_job(place, "job1", pan, words=words)

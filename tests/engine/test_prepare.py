@@ -200,17 +200,19 @@ def test_loudness_matches_a_direct_computation(tmp_path, count):
     samples = (rng.standard_normal(count) * np.linspace(10, 8000, count)).clip(-32768, 32767)
     path = write_wav(tmp_path / "a.wav", samples)
     # Blocks of two windows leave a remainder in the last block, as hours of audio do.
-    got = E.loudness(path, block_windows=2)
+    got = E.loudness(E.sound_blocks(path, windows=2))
     assert np.allclose(got, direct_loudness(samples.astype(np.int16), 16000))
     assert got.min() >= 0 and got.max() <= 1.3
 
 
 def test_loudness_of_no_audio_is_one_zero(tmp_path):
-    assert E.loudness(write_wav(tmp_path / "a.wav", np.zeros(0))).tolist() == [0.0]
+    silent = write_wav(tmp_path / "a.wav", np.zeros(0))
+    assert E.loudness(E.sound_blocks(silent)).tolist() == [0.0]
 
 
 def test_loudness_of_a_short_file_is_one_window(tmp_path):
-    assert len(E.loudness(write_wav(tmp_path / "a.wav", np.full(100, 50)))) == 1
+    short = write_wav(tmp_path / "a.wav", np.full(100, 50))
+    assert len(E.loudness(E.sound_blocks(short))) == 1
 
 
 # Links -----------------------------------------------------------------------------------------

@@ -20,6 +20,9 @@ constexpr int minimum_height = 620;
 // Shown until the page paints: red 7, green 8, blue 12.
 constexpr GdkRGBA background = {7 / 255.0, 8 / 255.0, 12 / 255.0, 1.0};
 constexpr const char* background_css = "window { background-color: rgb(7, 8, 12); }";
+// A page that takes its web process down while loading would do so on every reload: after this many
+// reloads in a row without a load going through, the window is left as it is.
+constexpr int max_reloads_without_load = 3;
 
 // Answers one page call. The reply and its script context belong to the main thread.
 class PageReply {
@@ -127,7 +130,24 @@ struct GtkMainWindow::Signals {
         static_cast<GtkMainWindow*>(self)->on_button_press(*event);
         return FALSE;
     }
-    static void destroyed(GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->on_destroyed(); }
+    static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_load_changed(event);
+    }
+    static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->m_load_failed = true;
+        return FALSE;
+    }
+    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_web_process_terminated();
+    }
+    static void destroyed(GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->on_closed(); }
+    // The native window was destroyed from outside (not closed through the window manager). GTK would
+    // destroy the widget now, and its teardown of a widget whose native window is gone reaches for
+    // the frame clock that went with it; the widget is left to the end of the process instead.
+    static gboolean destroyed_from_outside(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<GtkMainWindow*>(self)->on_closed();
+        return TRUE;
+    }
 
     static gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data);
     // "failed" comes before "finished", which fires for every download.
@@ -168,6 +188,9 @@ void GtkMainWindow::build(const WebDataFolders& folders) {
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(Signals::create_view), nullptr);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(Signals::button_press), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::load_changed), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(Signals::load_failed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(Signals::web_process_terminated), this);
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_window);
@@ -184,12 +207,16 @@ void GtkMainWindow::build(const WebDataFolders& folders) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::destroyed), this);
+    g_signal_connect(m_window, "destroy-event", G_CALLBACK(Signals::destroyed_from_outside), this);
     gtk_widget_show_all(m_window);
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
 
-void GtkMainWindow::on_destroyed() {
+void GtkMainWindow::on_closed() {
     m_closed = true;
+    // The widgets may outlive this object (see destroyed_from_outside), so none keeps a way to it.
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_context.get(), this);
     g_signal_handlers_disconnect_by_data(m_content.get(), this);
     m_window = nullptr;
@@ -200,11 +227,11 @@ void GtkMainWindow::on_destroyed() {
 }
 
 bool GtkMainWindow::evaluate_script(std::string script) {
-    if (m_closed)
+    if (m_closed || m_page_gone)
         return false;
     return m_platform.queue().post([weak = weak_from_this(), script = std::move(script)] {
         auto self = weak.lock();
-        if (!self || self->m_view == nullptr)
+        if (!self || self->m_view == nullptr || self->m_page_gone)
             return;
         webkit_web_view_evaluate_javascript(self->m_view, script.data(), static_cast<gssize>(script.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -232,6 +259,35 @@ void GtkMainWindow::toggle_maximize() {
         gtk_window_unmaximize(GTK_WINDOW(m_window));
     else
         gtk_window_maximize(GTK_WINDOW(m_window));
+}
+
+void GtkMainWindow::on_load_changed(WebKitLoadEvent event) {
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        m_load_failed = false;
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        m_page_gone = false;
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        if (!m_load_failed)
+            m_reloads_without_load = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// The page's process crashed or was killed, and the view is blank. As a browser offers to, the window
+// loads the front end again; everything native (engine jobs, the assistant bridge, a sign-in listener)
+// runs on. What is raised for the page until the new document is in place has nowhere to go and is
+// dropped.
+void GtkMainWindow::on_web_process_terminated() {
+    m_page_gone = true;
+    if (m_reloads_without_load >= max_reloads_without_load)
+        return;
+    ++m_reloads_without_load;
+    webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
 
 // A page call carries no input event, so a drag the page asks for starts from the last press.

@@ -38,7 +38,7 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     void start_dragging() override;
     void toggle_maximize() override;
 
-    // Main thread; null once the window is destroyed.
+    // Main thread; null once the window is closed.
     GtkWindow* gtk_window() const { return m_window == nullptr ? nullptr : GTK_WINDOW(m_window); }
 
   private:
@@ -52,23 +52,30 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     };
 
     void build(const WebDataFolders& folders);
-    void on_destroyed();
+    void on_closed();
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void on_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void on_button_press(const GdkEventButton& event);
+    void on_load_changed(WebKitLoadEvent event);
+    void on_web_process_terminated();
     void on_download_started(WebKitDownload* download);
 
     GtkPlatform& m_platform;
     MainWindowOptions m_options;
     const std::string m_label = "main";
     std::atomic<bool> m_closed = false;
+    // From the end of the web process until the reloaded document is in place: scripts are dropped.
+    std::atomic<bool> m_page_gone = false;
 
-    // Main thread only. The window owns the view; both go when the window is destroyed.
+    // Main thread only. The window owns the view; both go when the window is destroyed (or, when its
+    // native window was destroyed from outside, at the end of the process). Null once closed.
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitUserContentManager> m_content;
     std::optional<ButtonPress> m_last_press;
+    bool m_load_failed = false;     // the current load has failed
+    int m_reloads_without_load = 0; // reloads after a lost web process since a load last went through
 };
 
 } // namespace quillory_lib::platform
