@@ -183,29 +183,16 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
         console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
     console.serve("close")
     program = start("long")
-<<<<<<< HEAD
-    program.window()
-    step(console, "downloading", timeout=60)
-=======
     window = program.window()
-    step(console, "downloading", timeout=30)
->>>>>>> main
+    step(console, "downloading", timeout=60)
     step(console, "running")
     [(engine, group)] = engine_processes(home)
     assert engine == group  # the engine leads its own group, which holds ffmpeg now
     tools = home / "data" / "dev.quillory.desktop" / "tools"
     assert (tools / "downloading").is_dir()
 
-<<<<<<< HEAD
-    assert program.close() == 0
-    assert wait_until(lambda: not group_alive(group))
-=======
     assert end_window(program, window, way) == 0
     assert complaints(program.output()) == []
-    deadline = time.monotonic() + 5
-    while group_alive(group) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    assert not group_alive(group)
->>>>>>> main
+    assert wait_until(lambda: not group_alive(group))
     assert not (tools / "downloading").exists()
     assert not any(r.get("step") == "ended" for r in console.reports())
