@@ -50,7 +50,7 @@ template <typename T, typename Parse> std::vector<std::optional<T>> bases(Parse 
 
 void ours(benchmark::State& state) {
     if (cases().empty()) {
-        state.SkipWithError("no URL test data beside the checkout (../shared/data/wpt-url)");
+        state.SkipWithError("no URL test data in tests/data/wpt-url");
         return;
     }
     const auto parsed_bases = bases<quillory_lib::base::Url>([](const std::string& text) {
@@ -68,7 +68,7 @@ void ours(benchmark::State& state) {
 
 void glib(benchmark::State& state) {
     if (cases().empty()) {
-        state.SkipWithError("no URL test data beside the checkout (../shared/data/wpt-url)");
+        state.SkipWithError("no URL test data in tests/data/wpt-url");
         return;
     }
     const auto parsed_bases = bases<GUri*>([](const std::string& text) -> std::optional<GUri*> {

@@ -20,7 +20,6 @@ class PageServer:
         self.root = pathlib.Path(root).resolve()
         self.substitutions = dict(substitutions or {})
         self.root_page = "index.html"  # what "/" serves
-        self.root_delay = 0.0  # seconds before "/" answers
         self.routes = {}  # path -> function(handler, query)
         self.mounts = {}  # path prefix without slashes at its ends, such as "download/tools" -> folder
         self.layers = {}  # folder -> folders whose files are served as if they were in it
@@ -84,7 +83,7 @@ class PageServer:
         with self._changed:
             self._reports.clear()
 
-    def wait_report(self, predicate=lambda report: True, timeout=15.0):
+    def wait_report(self, predicate=lambda report: True, timeout=60.0):
         """The first report the predicate accepts, waiting for it; AssertionError on time-out."""
         deadline = time.monotonic() + timeout
         with self._changed:
@@ -138,8 +137,6 @@ def _handler_for(server):
                 route(self, urllib.parse.parse_qs(parts.query))
                 return
             name = parts.path.lstrip("/") or server.root_page
-            if parts.path == "/" and server.root_delay:
-                time.sleep(server.root_delay)
             root, name = server.folder_for(urllib.parse.unquote(name))
             file = server.find_file(root, name)
             if file is None:

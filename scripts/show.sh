@@ -25,7 +25,7 @@ users_screen() {
 
 if ! users_screen && [ "${QUILLORY_SHOW_HEADLESS:-}" != 1 ]; then
     # The session bus and in-memory settings keep GTK and WebKit quiet on a machine without a desktop.
-    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 QUILLORY_SHOW_HEADLESS=1
+    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 WEBKIT_A11Y_BUS_ADDRESS= QUILLORY_SHOW_HEADLESS=1
     exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
 fi
 
@@ -60,15 +60,30 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 "$program" &
 app=$!
-wait_for console-loaded 30
-sleep 1 # let the first frame reach the screen
+# A first run starts the web view cold, which can take a while on a slow machine.
+wait_for console-ready 120
+window=$(xdotool search --onlyvisible --name '^Quillory$' | head -n 1)
 shot=$(realpath build)/screenshot.png
-import -window root "$shot"
+# The page has painted, but the screen may show it a moment later: a window that is one flat colour
+# is not on screen yet, so take the picture again until it shows something.
+for try in $(seq 100); do
+    import -window "$window" "$shot"
+    [ "$(convert "$shot" -format '%k' info:)" -gt 1 ] && break
+    [ "$try" -lt 100 ] || { echo "show: the window stayed one flat colour" >&2; exit 1; }
+    sleep 0.3
+done
 echo "screenshot saved to $shot"
 
-# Close the window as a user would; the program then ends by itself.
-window=$(xdotool search --onlyvisible --name '^Quillory$' | head -n 1)
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 || kill "$app"
+# Close the window as a user would; the program then ends by itself. The key may reach the screen
+# before the window has focus, so press it again now and then.
+for _ in $(seq 10); do
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
+    for _ in $(seq 30); do
+        kill -0 "$app" 2>/dev/null || break 2
+        sleep 0.1
+    done
+done
+kill -0 "$app" 2>/dev/null && { echo "show: the window did not close" >&2; kill "$app"; }
 status=0
 wait "$app" || status=$?
 echo "quillory ended with exit code $status"

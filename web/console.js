@@ -105,7 +105,14 @@ if (window.quillory && typeof window.quillory.invoke === 'function') {
 }
 setUpCallForm();
 
-// Tell the console's own server the page is up (the run command waits for it); other servers ignore it.
-window.addEventListener('load', () => {
-  fetch('/report', { method: 'POST', body: JSON.stringify({ event: 'console-loaded' }) }).catch(() => {});
+// Tell the console's own server once the whole console is on screen (the run command waits for it to
+// take its screenshot); other servers ignore it. Every panel script has added its card, and after two
+// animation frames what they added has been painted.
+window.addEventListener('load', async () => {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const panels = document.querySelectorAll('script[src^="panels/"]').length;
+  while ($('panels').children.length < panels) await frame();
+  await frame();
+  await frame();
+  fetch('/report', { method: 'POST', body: JSON.stringify({ event: 'console-ready' }) }).catch(() => {});
 });

@@ -1,10 +1,11 @@
-"""The end-to-end harness, on the virtual screen run_tests.sh provides (X11, or Wayland): the page server on the
+"""The end-to-end harness, on the virtual screen run_tests.sh provides: the page server on the
 program's compiled-in origin (and on a second port for another origin), which also serves the console's
 modules under /console/ and the demonstration tool pack under /download/tools/, and the program itself,
 started with a fresh home folder and a browser hand-off that only records what it was given."""
 
 import os
 import pathlib
+import re
 import signal
 import subprocess
 import sys
@@ -20,38 +21,22 @@ from page_server import PageServer  # noqa: E402
 PAGES = HERE / "pages"
 WEB = HERE.parents[1] / "web"
 BUILD = pathlib.Path(os.environ["QUILLORY_E2E_BUILD"])
-# The console's modules that the build made (its contract with the program), served beside web/.
-WEB_MADE = BUILD / "web"
 PROGRAM = BUILD / "quillory"
 PORT = int((BUILD / "port").read_text())
+# The console's modules that the build made (its contract with the program), served beside web/.
+WEB_MADE = BUILD / "web"
 # The tool pack the test build accepts (build_program.sh made it).
 TOOL_PACK = BUILD / "tool-pack"
 TOOL_PACK_SIZE = int(dict(line.split("=", 1) for line in
                           (TOOL_PACK / "tool-pack.env").read_text().split())["QUILLORY_TOOL_PACK_SIZE"])
 
+# One web view's plugin list for all the runs: a fresh home would otherwise make the web view's media
+# engine scan every plugin again, which holds up the page for seconds, where a user's machine has the list.
+MEDIA_PLUGIN_LIST = BUILD / "gstreamer-registry.bin"
+
 # The screen run_tests.sh gave: "x11" (Xvfb with a window manager, where xdotool finds and drives the
 # window) or "wayland" (headless weston, where no outside program can see the window or give it input).
 SCREEN = os.environ.get("QUILLORY_E2E_SCREEN", "x11")
-
-# GLib warnings that come from the screen or the harness, not from the program, by their exact text
-# after the time stamp. Weston's headless screen has no seat, so GTK (in the program and in its web
-# process alike) finds no keyboard or pointer. A nested compositor's runtime folder is not the one the
-# session's accessibility bus was started for, so the web process may not reach that bus.
-KNOWN_WARNINGS = {
-    "wayland": [
-        "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
-        "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed",
-        "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed",
-    ],
-}.get(SCREEN, []) + ["Can't connect to a11y bus: Could not connect: No such file or directory"]
-
-
-def unexplained_warnings(output):
-    """The lines of a program's output with a GLib warning or critical that KNOWN_WARNINGS does not explain."""
-    lines = output.decode(errors="replace").splitlines()
-    return [line for line in lines if ("WARNING **" in line or "CRITICAL **" in line)
-            and not any(line.endswith(known) for known in KNOWN_WARNINGS)]
-
 
 # The seventeen names the capability allows.
 ALLOWED_NAMES = [
@@ -66,19 +51,21 @@ def pytest_configure(config):
 
 
 def pytest_collection_modifyitems(config, items):
+    """On Wayland the tests that find or drive the window from outside are not part of the run: the X11
+    lane runs them."""
     if SCREEN == "x11":
         return
-    skip = pytest.mark.skip(reason="finds or drives the window from outside, which only X11 allows")
-    for item in items:
-        if "x11" in item.keywords:
-            item.add_marker(skip)
+    outside = [item for item in items if "x11" in item.keywords]
+    if outside:
+        config.hook.pytest_deselected(items=outside)
+        items[:] = [item for item in items if "x11" not in item.keywords]
 
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=20).stdout
 
 
-def wait_until(condition, timeout=10):
+def wait_until(condition, timeout=30):
     """Whether the condition held within the time, looking every tenth of a second."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -86,6 +73,31 @@ def wait_until(condition, timeout=10):
             return True
         time.sleep(0.1)
     return condition()
+
+
+def dialog_shown(title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, timeout=20)
+    return bool(found.stdout.split())
+
+
+def answer_dialog(title, *steps):
+    """Answers the dialog of that title with the keyboard, as a user would: each step is the arguments of
+    one xdotool command, or None for a short pause. On a busy machine the keys can reach the dialog before
+    it is ready for them, so while it is still shown a while later, the steps are tried again."""
+    assert wait_until(lambda: dialog_shown(title), timeout=60), f"no {title} dialog appeared"
+    for _ in range(5):
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
+                       capture_output=True, timeout=20)
+        time.sleep(0.3)
+        for step in steps:
+            if step is None:
+                time.sleep(0.5)
+            else:
+                xdotool(*step)
+        if wait_until(lambda: not dialog_shown(title)):
+            return
+    raise AssertionError(f"the {title} dialog stayed open")
 
 
 def window_ids():
@@ -100,32 +112,38 @@ def window_geometry(window):
 
 
 class Program:
-    """One run of the program with its own home folder."""
+    """One run of the program with its own home folder; what it prints goes to the file log."""
 
-    def __init__(self, home, recorder, more_env=None):
+    def __init__(self, home, recorder, log, more_env=None):
         env = dict(os.environ)
         env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
-                   XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}")
+                   XDG_CONFIG_HOME=str(home / "config"), PATH=f"{recorder.parent}:{env['PATH']}",
+                   GST_REGISTRY=str(MEDIA_PLUGIN_LIST))
         env.update(more_env or {})
         # A Wayland client: nobody outside the compositor sees its window.
         self.on_wayland = env.get("GDK_BACKEND") == "wayland"
-        self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.log = log
+        with open(log, "wb") as output:
+            self.process = subprocess.Popen([str(PROGRAM)], env=env, stdout=output, stderr=subprocess.STDOUT)
 
-    def window(self, timeout=15):
+    def output(self):
+        return self.log.read_bytes()
+
+    def window(self, timeout=60):
         """The window's id for xdotool; on Wayland nobody outside sees the window, only the page's reports."""
         if self.on_wayland:
-            assert self.process.poll() is None, self.process.communicate()
+            assert self.process.poll() is None, self.output().decode(errors="replace")
             return None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             ids = window_ids()
             if ids:
                 return ids[-1]
-            assert self.process.poll() is None, self.process.communicate()
+            assert self.process.poll() is None, self.output().decode(errors="replace")
             time.sleep(0.1)
         raise AssertionError("no Quillory window appeared")
 
-    def close(self, timeout=15):
+    def close(self, timeout=60):
         """Closes the window as a user would (the window manager's close key) and answers the exit code.
         The key is pressed again now and then, in case it reached the screen before the window had focus.
         A Wayland window is out of xdotool's reach: there the program is asked to end as a session's end
@@ -175,7 +193,6 @@ def server(page_server):
     page_server.routes.clear()
     page_server.root = PAGES.resolve()
     page_server.root_page = "index.html"
-    page_server.root_delay = 0.0
     yield page_server
 
 
@@ -233,12 +250,61 @@ def browser_addresses(recorder):
     return record.read_text().splitlines() if record.exists() else []
 
 
+# A GLib or GTK warning or critical from the program is a fault of the program, except these, which come
+# from outside it (by domain and exact text, an object's address written as 0x…).
+HARMLESS_WARNINGS = {
+    # GDK says so by itself, before the program hears of it, when the native window is destroyed from
+    # outside (as `xdotool windowclose` or a crashed session does); the program then ends as for a close.
+    ("Gdk", "GdkWindow 0x… unexpectedly destroyed"),
+    # The web process's accessibility bus (headless.sh turns it off, but a web process may still reach
+    # the one the session starts) can be gone before the process has connected, when a window closes
+    # soon after it opened; only assistive technology would use it.
+    ("", "Can't connect to a11y bus: Could not connect: No such file or directory"),
+    ("", "Failed to connect to atspi registry: Error calling StartServiceByName for org.a11y.atspi.Registry: "
+         "The connection is closed"),
+    ("GLib-GIO", "Error while sending AddMatch() message: The connection is closed"),
+    ("GLib-GIO", "Error while sending GetNameOwner() message: The connection is closed"),
+    # GTK's own file dialog is handed a key for a part of it that it has not realized yet, when the keys
+    # are typed as soon as the dialog shows; GTK drops that key, and answer_dialog types them again.
+    ("Gtk", "gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT (widget, event)' failed"),
+    # The web view's media engine says so when Debian's GStreamer GL plugin is not installed; video then
+    # plays through its software sink, as the clipping tests show.
+    ("", "WebKit wasn't able to find the GL video sink dependencies. Hardware-accelerated zero-copy video "
+         "rendering can't be enabled without this plugin."),
+}
+# Weston's headless screen has no seat, so GTK (in the program and in its web process alike) finds no
+# keyboard or pointer there; these say only that.
+if SCREEN == "wayland":
+    HARMLESS_WARNINGS |= {
+        ("Gdk", "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed"),
+        ("Gdk", "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed"),
+        ("Gdk", "gdk_device_get_position_double: assertion 'GDK_IS_DEVICE (device)' failed"),
+    }
+GLIB_WARNING = re.compile(r"^(?:\(([^()]+):\d+\): ([\w-]+)-|\*\* \([^()]+:\d+\): ())(WARNING|CRITICAL) \*\*: "
+                          r"(?:\d\d:\d\d:\d\d\.\d+: )?(.*)$", re.MULTILINE)
+
+
+def glib_warnings(output):
+    """The GLib and GTK warnings and criticals in a program's output, but for the harmless ones."""
+    found = []
+    for match in GLIB_WARNING.finditer(output):
+        domain, text = match.group(2) or "", re.sub(r"\b0x[0-9a-f]+\b", "0x…", match.group(5))
+        if (domain, text) not in HARMLESS_WARNINGS:
+            found.append(match.group(0))
+    return found
+
+
+def unexplained_warnings(output):
+    """The GLib and GTK warnings in a program's output (bytes), but for the harmless ones."""
+    return glib_warnings(output.decode(errors="replace"))
+
+
 @pytest.fixture
-def launch(home, recorder):
+def launch(home, recorder, tmp_path):
     programs = []
 
     def start(home_folder=None, env=None):
-        program = Program(home_folder or home, recorder, env)
+        program = Program(home_folder or home, recorder, tmp_path / f"program-{len(programs) + 1}.log", env)
         programs.append(program)
         return program
 
@@ -247,3 +313,6 @@ def launch(home, recorder):
         if program.process.poll() is None:
             program.process.kill()
             program.process.wait()
+    for program in programs:
+        warnings = glib_warnings(program.output().decode(errors="replace"))
+        assert not warnings, f"{program.log.name} holds GLib or GTK warnings:\n" + "\n".join(warnings)

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import HERE, PORT, WEB_MADE, xdotool
+from conftest import HERE, PORT, WEB_MADE, answer_dialog, wait_until
 from page_server import PageServer
 from program_end import WAYS, complaints, end_window
 
@@ -81,18 +81,15 @@ def step(server, name, timeout=120):
 
 def answer_open_dialog(path):
     """Types the path into the open dialog, as a user would."""
-    xdotool("search", "--sync", "--onlyvisible", "--name", "^Open$", "windowactivate", "--sync")
-    xdotool("key", "ctrl+l")
-    xdotool("type", "--delay", "5", str(path))
-    time.sleep(0.5)
-    xdotool("key", "Return")
+    answer_dialog("Open", ("key", "ctrl+l"), ("key", "ctrl+a"), ("type", "--delay", "5", str(path)), None,
+                  ("key", "Return"))
 
 
 def test_a_chosen_video_becomes_a_saved_clip_and_an_uploaded_one_is_prepared(console, start, home, media):
     console.serve("whole")
     program = start()
     program.window()
-    check = step(console, "check", timeout=30)
+    check = step(console, "check", timeout=60)
     assert [m["t"] for m in check["messages"]] == ["check"] and check["messages"][0]["missing"] == []
 
     answer_open_dialog(media["talk.mp4"])
@@ -188,7 +185,7 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     console.serve("close")
     program = start("long")
     window = program.window()
-    step(console, "downloading", timeout=30)
+    step(console, "downloading", timeout=60)
     step(console, "running")
     [(engine, group)] = engine_processes(home)
     assert engine == group  # the engine leads its own group, which holds ffmpeg now
@@ -196,10 +193,7 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     assert (tools / "downloading").is_dir()
 
     assert end_window(program, window, way) == 0
-    assert complaints(program.process.stderr.read()) == []
-    deadline = time.monotonic() + 5
-    while group_alive(group) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    assert not group_alive(group)
+    assert complaints(program.output()) == []
+    assert wait_until(lambda: not group_alive(group))
     assert not (tools / "downloading").exists()
     assert not any(r.get("step") == "ended" for r in console.reports())

@@ -2,7 +2,7 @@
 
 import urllib.parse
 
-from conftest import wait_until
+from conftest import Gate, wait_until
 
 
 def serve_attachment(server, path, name, body):
@@ -53,10 +53,16 @@ def test_a_download_that_breaks_off_says_it_did_not_finish(server, launch):
 def test_a_page_without_hooks_runs_on_without_errors_while_downloads_finish(server, launch, home):
     serve_attachment(server, "/files/one", "one.txt", b"1")
     serve_attachment(server, "/files/two", "two.txt", b"2")
+    second, done = Gate(server, "download-1"), Gate(server, "downloads-done")
     open_downloads_page(server, "/files/one", "/files/two", hooks="none")
     program = launch()
+    downloads = home / "Downloads"
+    # The web view reads the first response only once its media engine has started, which takes seconds
+    # when that engine's plugin list has to be made first.
+    assert wait_until(lambda: any(downloads.iterdir()), timeout=60)
+    second.open()
+    assert wait_until(lambda: sorted(p.name for p in downloads.iterdir()) == ["one.txt", "two.txt"], timeout=30)
+    done.open()
     result = server.wait_report(lambda r: "errors" in r)
-    # The page reports on its own clock; on a busy machine the second file may land just after.
-    assert wait_until(lambda: sorted(p.name for p in (home / "Downloads").iterdir()) == ["one.txt", "two.txt"])
     assert result == {"page": "downloads", "errors": [], "hooks": "undefined"}
     assert program.close() == 0

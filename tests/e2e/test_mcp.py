@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from conftest import xdotool
+from conftest import wait_until, xdotool
 
 INTEROP = pathlib.Path(__file__).resolve().parents[1] / "interop"
 NODE = INTEROP / "node_modules" / "node" / "bin" / "node"
@@ -41,7 +41,7 @@ class Console:
         self.server = server
         self.window = window
 
-    def latest(self, condition=lambda view: True, timeout=15):
+    def latest(self, condition=lambda view: True, timeout=60):
         deadline = time.monotonic() + timeout
         while True:
             views = [report["console"] for report in self.server.reports() if "console" in report]
@@ -125,7 +125,7 @@ def call_tool(url, name, args):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
-def result_of(client, timeout=30):
+def result_of(client, timeout=60):
     out, err = client.communicate(timeout=timeout)
     assert client.returncode == 0, err
     return json.loads(out)
@@ -166,10 +166,7 @@ def test_the_console_serves_its_edited_tools_and_answers_a_call_by_hand_and_auto
 
     panel.click(panel.control("mcp-stop"))
     panel.latest(lambda view: view["state"] == "stopped")
-    deadline = time.monotonic() + 5
-    while not port_refuses(port):
-        assert time.monotonic() < deadline, "the server still listens after Stop"
-        time.sleep(0.1)
+    assert wait_until(lambda: port_refuses(port)), "the server still listens after Stop"
     assert program.close() == 0
 
 

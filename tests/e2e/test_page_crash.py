@@ -141,4 +141,4 @@ def test_a_crashed_page_is_loaded_again_and_native_work_runs_on(server, launch, 
     assert server.wait_report(lambda r: "login" in r) == {"load": 2, "login": {"ticket": ticket}}
 
     assert program.close() == 0
-    assert complaints(program.process.stderr.read()) == []
+    assert complaints(program.output()) == []

@@ -2,21 +2,14 @@
 in several chunks, an automatic save, and the guard once another program has changed the file."""
 
 import os
-import subprocess
 import time
 
-from conftest import Gate, xdotool
+from conftest import Gate, answer_dialog
 
 
 def answer_save_dialog(path):
     """Types the target's full path into the save dialog, as a user would."""
-    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Save$", "windowactivate", "--sync"],
-                   check=True, capture_output=True, timeout=20)
-    time.sleep(0.3)
-    xdotool("key", "ctrl+a")
-    xdotool("type", "--delay", "5", str(path))
-    time.sleep(0.5)
-    xdotool("key", "Return")
+    answer_dialog("Save", ("key", "ctrl+a"), ("type", "--delay", "5", str(path)), None, ("key", "Return"))
 
 
 def test_a_picked_target_is_written_in_chunks_and_guarded_against_other_programs(server, launch, home):
@@ -28,7 +21,7 @@ def test_a_picked_target_is_written_in_chunks_and_guarded_against_other_programs
     program.window()
     answer_save_dialog(target)
 
-    written = server.wait_report(lambda r: r.get("page") == "saves" and "picked" in r, timeout=30)
+    written = server.wait_report(lambda r: r.get("page") == "saves" and "picked" in r, timeout=60)
     picked = written["picked"]["answer"]
     assert picked["name"] == "notes.bin" and len(picked["id"]) == 32
     # Right after the pick the target does not exist yet, so an automatic save has nothing to guard.

@@ -1,15 +1,22 @@
 """Cookies and site storage outlast a run of the program."""
 
-import time
+from conftest import wait_until
 
 
-def test_cookies_and_local_storage_are_there_after_a_restart(server, launch):
+def stored_on_disk(home, value):
+    """Whether the web view's site storage files hold the value (it writes values as UTF-16)."""
+    return any(value.encode("utf-16-le") in path.read_bytes()
+               for path in (home / "data").rglob("*.localstorage*") if path.is_file())
+
+
+def test_cookies_and_local_storage_are_there_after_a_restart(server, launch, home):
     server.root_page = "storage.html"
     first = launch()
     report = server.wait_report(lambda r: r.get("page") == "storage")
     assert report["found"] == {"cookie": "", "stored": None}
     assert "quillory-e2e=kept" in report["set"]
-    time.sleep(1)  # site storage is written a moment after it is set
+    # Site storage reaches its file a moment after it is set.
+    assert wait_until(lambda: stored_on_disk(home, "kept"), timeout=30)
     assert first.close() == 0
 
     server.clear_reports()

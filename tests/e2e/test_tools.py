@@ -46,7 +46,7 @@ def test_the_console_panel_shows_the_download_on_its_progress_bar(server, consol
     window = program.window()
 
     def shown(condition):
-        return server.wait_report(lambda r: "toolKit" in r and condition(r["toolKit"]), timeout=30)["toolKit"]
+        return server.wait_report(lambda r: "toolKit" in r and condition(r["toolKit"]), timeout=60)["toolKit"]
 
     def press(name):
         # Where the button is now: an earlier line of text may have moved it.

@@ -129,8 +129,8 @@ def green_rectangle(nested):
 
 def assert_quiet(program):
     """With a real seat nothing is amiss: the program's own output holds no GLib warning."""
-    out, err = program.process.communicate()
-    assert unexplained_warnings(out + err) == []
+    program.process.wait(60)
+    assert unexplained_warnings(program.output()) == []
 
 
 def test_a_drag_of_the_windows_corner_stops_at_the_pages_minimum_size(server, launch, weston):

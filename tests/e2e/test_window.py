@@ -2,11 +2,12 @@
 the page may ask for, independent copies, and a clean end however the window goes."""
 
 import subprocess
+import threading
 import time
 
 import pytest
 
-from conftest import wait_until, window_geometry, window_ids, xdotool
+from conftest import PAGES, wait_until, window_geometry, window_ids, xdotool
 from program_end import WAYS, complaints, end_window
 
 
@@ -32,13 +33,15 @@ def open_window_page(server, launch):
 
 
 def test_before_the_page_paints_the_window_shows_its_own_colour(server, launch):
-    server.root_page = "window.html"
-    server.root_delay = 4  # the page answers late, so nothing has painted yet
+    # The page is held back until the window has been seen, so nothing of it has painted yet.
+    held = threading.Event()
+    page = (PAGES / "window.html").read_bytes()
+    server.routes["/"] = lambda handler, query: (held.wait(60), handler.send_body(
+        200, "text/html; charset=utf-8", page))
     program = launch()
     window = program.window()
-    time.sleep(1)
-    assert window_geometry(window) == (1440, 900)
-    assert pixel(window, 720, 450) == (7, 8, 12)
+    assert wait_until(lambda: window_geometry(window) == (1440, 900) and pixel(window, 720, 450) == (7, 8, 12))
+    held.set()
     server.wait_report(lambda r: r.get("loaded"), timeout=20)
     assert wait_until(lambda: pixel(window, 720, 450) == (40, 160, 90))
     assert program.close() == 0
@@ -50,7 +53,7 @@ def test_the_window_is_centred_and_cannot_be_made_smaller_than_its_minimum(serve
     # The screen is 1920 x 1200; the frame's title bar takes a little at the top.
     assert abs(x + 720 - 960) <= 2 and abs(y + 450 - 600) <= 40
     xdotool("windowsize", window, "500", "300")
-    time.sleep(0.5)
+    assert wait_until(lambda: window_geometry(window) != (1440, 900))
     width, height = window_geometry(window)
     assert width >= 960 and height >= 620
     xdotool("windowsize", window, "1000", "700")
@@ -89,4 +92,4 @@ def test_a_second_launch_runs_its_own_copy_with_its_own_window(server, launch, h
 def test_the_program_ends_cleanly_however_the_window_goes(server, launch, way):
     program, window = open_window_page(server, launch)
     assert end_window(program, window, way) == 0
-    assert complaints(program.process.stderr.read()) == []
+    assert complaints(program.output()) == []

@@ -19,13 +19,28 @@ using namespace quillory_lib::platform;
 
 namespace {
 
+bool dialog_shown(const std::string& title) {
+    return std::system(("xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1").c_str()) ==
+           0;
+}
+
 // Types into the dialog once a window with that title is shown, as a user would: one xdotool command a step.
+// On a busy machine the keys can reach the dialog before it is ready for them, so while it is still shown a
+// while later, the steps are tried again.
 void answer_dialog(const std::string& title, std::initializer_list<std::string> steps) {
-    std::string wait = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowactivate --sync";
-    ASSERT_EQ(std::system((wait + " >/dev/null 2>&1").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (const auto& step : steps)
-        ASSERT_EQ(std::system(("xdotool " + step).c_str()), 0);
+    std::string wait = "xdotool search --sync --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(wait.c_str()), 0);
+    for (int attempt = 0; attempt < 5 && dialog_shown(title); ++attempt) {
+        std::string activate = "xdotool search --onlyvisible --name '^" + title + "$' windowactivate --sync";
+        if (std::system((activate + " >/dev/null 2>&1").c_str()) != 0)
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const auto& step : steps)
+            ASSERT_EQ(std::system(("xdotool " + step).c_str()), 0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (dialog_shown(title) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 // Main thread. Destroys the main window outright: a modal dialog's grab would hold back a close request.
@@ -102,12 +117,12 @@ TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
         std::fclose(file);
     }
     FileFilter filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
-    auto chosen =
-        run_with_dialog([&](GtkPlatform& platform) { return platform.choose_open_file(filter); },
-                        [&] {
-                            answer_dialog("Open", {"key ctrl+l", "type --delay 5 '" + video.string() + "'",
-                                                   "sleep 0.5", "key Return"});
-                        });
+    auto chosen = run_with_dialog([&](GtkPlatform& platform) { return platform.choose_open_file(filter); },
+                                  [&] {
+                                      answer_dialog("Open", {"key ctrl+l", "key ctrl+a",
+                                                             "type --delay 5 '" + video.string() + "'",
+                                                             "sleep 0.5", "key Return"});
+                                  });
     EXPECT_EQ(chosen.chosen, video);
 
     auto cancelled = run_with_dialog([&](GtkPlatform& platform) { return platform.choose_open_file(filter); },

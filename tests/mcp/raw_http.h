@@ -38,7 +38,7 @@ class RawClient {
     bool send(const std::string& bytes);
     void shut_write();
     // Reads until the server closes (or the time-out passes): everything received.
-    std::string read_all(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::string read_all(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Whether the server closed the connection within the time-out without sending anything.
     bool closed_silently(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

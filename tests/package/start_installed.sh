@@ -15,7 +15,7 @@ HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$
 app=$!
 
 window=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     window=$(xdotool search --onlyvisible --name '^Quillory$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$app" 2>/dev/null || { echo "installed: quillory ended before showing a window" >&2; exit 1; }

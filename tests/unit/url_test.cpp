@@ -58,10 +58,8 @@ std::string compare_case(const nlohmann::json& test) {
 } // namespace
 
 TEST(Url, PassesTheWebPlatformTestCases) {
-    if (!std::filesystem::exists(url_test_data))
-        GTEST_SKIP() << "no test data at " << url_test_data
-                     << " (the shared data folder beside the checkout)";
     std::ifstream file(url_test_data);
+    ASSERT_TRUE(file) << "no test data at " << url_test_data;
     const auto cases = nlohmann::json::parse(file);
 
     int total = 0, passed = 0;

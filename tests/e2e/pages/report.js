@@ -9,8 +9,10 @@ window.outcome = async (promise) => {
   }
 };
 // Waits until the test opens the gate of that name.
+// A request the web view drops (as it does while a navigation turns into a download) counts as shut.
 window.passGate = async (name) => {
-  while ((await (await fetch(`/gate/${name}`)).text()) !== 'open') {
+  const state = () => fetch(`/gate/${name}`).then((response) => response.text()).catch(() => 'shut');
+  while ((await state()) !== 'open') {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 };
