@@ -30,16 +30,26 @@ bool dialog_shown(const std::string& title) {
 void answer_dialog(const std::string& title, std::initializer_list<std::string> steps) {
     std::string wait = "xdotool search --sync --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
     ASSERT_EQ(std::system(wait.c_str()), 0);
-    for (int attempt = 0; attempt < 5 && dialog_shown(title); ++attempt) {
+    for (int attempt = 0; attempt < 10 && dialog_shown(title); ++attempt) {
         std::string activate = "xdotool search --onlyvisible --name '^" + title + "$' windowactivate --sync";
         if (std::system((activate + " >/dev/null 2>&1").c_str()) != 0)
             continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A step that fails (the dialog lost its focus, say) is tried again with the others.
         for (const auto& step : steps)
-            ASSERT_EQ(std::system(("xdotool " + step).c_str()), 0);
+            if (std::system(("xdotool " + step + " >/dev/null 2>&1").c_str()) != 0)
+                break;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (dialog_shown(title) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // A dialog nobody could answer would hold its test until the time-out; say so and let it go.
+    if (dialog_shown(title)) {
+        ADD_FAILURE() << "the " << title << " dialog took none of the answers";
+        EXPECT_EQ(std::system(("xdotool search --onlyvisible --name '^" + title +
+                               "$' windowactivate --sync key Escape")
+                                  .c_str()),
+                  0);
     }
 }
 
