@@ -28,8 +28,11 @@ bool dialog_shown(const std::string& title) {
 // On a busy machine the keys can reach the dialog before it is ready for them, so while it is still shown a
 // while later, the steps are tried again.
 void answer_dialog(const std::string& title, std::initializer_list<std::string> steps) {
-    std::string wait = "xdotool search --sync --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(wait.c_str()), 0);
+    // xdotool's own waiting search can fail when a window goes while it looks, so look again and again.
+    auto shown_by = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!dialog_shown(title) && std::chrono::steady_clock::now() < shown_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(dialog_shown(title)) << "no " << title << " dialog appeared";
     for (int attempt = 0; attempt < 10 && dialog_shown(title); ++attempt) {
         std::string activate = "xdotool search --onlyvisible --name '^" + title + "$' windowactivate --sync";
         if (std::system((activate + " >/dev/null 2>&1").c_str()) != 0)
