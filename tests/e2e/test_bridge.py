@@ -104,9 +104,14 @@ def refused(name):
     return f"Command {name} not allowed by ACL"
 
 
-def test_calls_carried_as_requests_from_another_origin_are_refused_every_name(server, launch):
+def serve_names(server):
+    """The names a page of another origin tries, at /names."""
     server.routes["/names"] = lambda handler, query: handler.send_body(200, "application/json",
                                                                        json.dumps(ALLOWED_NAMES).encode())
+
+
+def test_calls_carried_as_requests_from_another_origin_are_refused_every_name(server, launch):
+    serve_names(server)
     server.root_page = "to_other_requests.html"
     program = launch()
     result = server.wait_report(lambda r: r.get("page") == "top")
@@ -117,8 +122,7 @@ def test_calls_carried_as_requests_from_another_origin_are_refused_every_name(se
 
 
 def test_a_frame_of_another_origin_is_refused_every_name_by_the_bridge_scheme(server, launch):
-    server.routes["/names"] = lambda handler, query: handler.send_body(200, "application/json",
-                                                                       json.dumps(ALLOWED_NAMES).encode())
+    serve_names(server)
     server.root_page = "with_frame_requests.html"
     program = launch()
     result = server.wait_report(lambda r: r.get("page") == "frame")
