@@ -28,10 +28,6 @@ bool is_main_thread() {
     return main == std::thread::id{} || main == std::this_thread::get_id();
 }
 
-bool is_off_main_thread() {
-    return main_thread.load() != std::this_thread::get_id();
-}
-
 AllowShortWaitOnMainThread::AllowShortWaitOnMainThread() {
     ++short_waits_allowed;
 }
@@ -47,7 +43,7 @@ void report_wrong_thread(const char* expected, const char* file, int line, const
 
 #ifndef NDEBUG
 void check_may_block(const char* file, int line, const char* function) {
-    if (!is_off_main_thread() && short_waits_allowed == 0)
+    if (main_thread.load() == std::this_thread::get_id() && short_waits_allowed == 0)
         report_wrong_thread("blocks and must not run on the main thread", file, line, function);
 }
 #endif

@@ -21,8 +21,6 @@ class MainThreadScope {
 
 // The caller is the loop's thread, or no loop runs.
 bool is_main_thread();
-// The caller is not the loop's thread (also true while no loop runs).
-bool is_off_main_thread();
 
 // A short wait the main thread is allowed, for as long as the guard lives (a system program that ends
 // at once, say). Say why where it is used.
