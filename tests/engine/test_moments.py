@@ -62,6 +62,16 @@ def test_weak_starts(text, weak):
     assert bool(E.WEAK.match(text)) == weak
 
 
+@pytest.mark.parametrize("first, weaker", [("And", True), ("so", True), ("But,", True),
+                                            ("Because", True), ("Yeah", True), ("Today", False)])
+def test_a_weak_first_word_lowers_the_opening(first, weaker):
+    plain = "nobody told me the truth about money"
+    with_first = E.hook_value(E.sentences(timed(first + " " + plain, 0)), 0)
+    without = E.hook_value(E.sentences(timed(plain, 0)), 0)
+    drop = without - with_first
+    assert drop > 0 if weaker else drop == 0
+
+
 @pytest.mark.parametrize("said, text, kind, expected", [
     (["so, um, the thing is we failed early."], "", "podcast", "The thing is we failed early"),
     (["Why did nobody warn me about this?"], "", "podcast", "Why did nobody warn me about this?"),
