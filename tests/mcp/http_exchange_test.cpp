@@ -159,6 +159,18 @@ TEST(HttpExchange, HeadBudgetCountsEveryLineAndReadsStopThere) {
     EXPECT_EQ(over.consumed, limits.head_budget);
 }
 
+TEST(HttpExchange, HeadBudgetHoldsForReadsThatDoNotDivideIt) {
+    // Real sockets hand out reads of any size, so the budget cannot be met only on read boundaries.
+    ServerLimits limits;
+    const std::string endless_head =
+        "GET / HTTP/1.1\r\nHost: localhost\r\nX: " + std::string(3 * limits.head_budget, 'a') + "\r\n\r\n";
+    for (std::size_t piece : {1000, 3000, 8191}) {
+        Served served = serve(endless_head, limits, piece);
+        EXPECT_FALSE(served.answered) << piece;
+        EXPECT_EQ(served.consumed, limits.head_budget) << piece;
+    }
+}
+
 TEST(HttpExchange, OneByteReadsServeTheSameAnswer) {
     std::string body = R"({"id":1,"jsonrpc":"2.0","method":"ping"})";
     EXPECT_EQ(serve(post(body), {}, 1).output, serve(post(body)).output);
