@@ -96,6 +96,11 @@ bool Mcp::has_tool(std::string_view name) const {
     return false;
 }
 
+std::size_t Mcp::pending_calls() const {
+    std::lock_guard lock(m_mutex);
+    return m_pending.size();
+}
+
 ToolReply Mcp::call_page(const std::string& name, const nlohmann::json& arguments) {
     // The reply comes from the main thread: waiting there for it would never end.
     base::check_may_block();

@@ -63,6 +63,8 @@ class Mcp {
     ToolReply call_page(const std::string& name, const nlohmann::json& arguments);
 
     std::size_t active_connections() const { return m_active_connections.load(); }
+    // Any thread. Calls still waiting for the page's reply.
+    std::size_t pending_calls() const;
 
   private:
     void accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag);

@@ -265,6 +265,21 @@ TEST(Session, CallWithTheWindowClosedAnswersAtOnce) {
                                     R"(closed","type":"text"}],"isError":true})"));
 }
 
+TEST(Session, NoCallStaysPendingAfterATimeOutOrAClosedWindow) {
+    McpOptions options;
+    options.reply_wait = std::chrono::milliseconds(300);
+    McpApp app(options);
+    const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"echo"}})";
+    EXPECT_EQ(post_mcp(app.port(), call).json()["result"]["content"][0]["text"], std::string(no_answer_text));
+    EXPECT_EQ(app.mcp().pending_calls(), 0u);
+
+    app.platform().close_window("main");
+    app.running().join();
+    EXPECT_EQ(post_mcp(app.port(), call).json()["result"]["content"][0]["text"],
+              std::string(window_closed_text));
+    EXPECT_EQ(app.mcp().pending_calls(), 0u);
+}
+
 TEST(Session, CallIdsKeepCountingAcrossStopAndStart) {
     McpApp app;
     auto call = [&](std::uint16_t port, int id) {
