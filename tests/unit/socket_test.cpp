@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 #include <thread>
 
 namespace quillory_lib::base {
@@ -104,6 +105,26 @@ TEST(Socket, AReadTimesOutWithTheSystemsText) {
     EXPECT_LT(got, 10u);
     EXPECT_TRUE(last.error().text == os_error_text(ETIMEDOUT) || last.error().text == os_error_text(EAGAIN))
         << last.error().text;
+}
+
+TEST(Socket, AReadAtOrJustAfterItsDeadlineFailsAtOnceWhileThePeerIsSilent) {
+    // No time left must not become a socket time-out of 0, which waits for ever.
+    for (auto past : {0us, 500us}) {
+        Pair pair = connected_pair();
+        SocketStream stream(pair.server);
+        auto read = std::async(std::launch::async, [&] {
+            char byte;
+            stream.set_read_deadline(std::chrono::steady_clock::now() - past);
+            return stream.read({&byte, 1});
+        });
+        const bool ended = read.wait_for(10s) == std::future_status::ready;
+        if (!ended)
+            pair.server.shut_down(); // ends a read that would wait for ever
+        Result<std::size_t> result = read.get();
+        EXPECT_TRUE(ended) << past.count();
+        ASSERT_FALSE(result) << past.count();
+        EXPECT_EQ(result.error().text, os_error_text(ETIMEDOUT));
+    }
 }
 
 TEST(Socket, SendingToAPeerThatHasGoneFailsWithoutASignal) {
