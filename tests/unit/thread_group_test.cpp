@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <latch>
+#include <thread>
 
 namespace quillory_lib::base {
 namespace {
@@ -39,6 +42,49 @@ TEST(ThreadGroup, JoinsEveryThreadAlsoThoseItsThreadsStart) {
         }));
     }
     EXPECT_EQ(ran.load(), 17);
+}
+
+// Polls what a test can observe, giving a busy machine plenty of time.
+template <typename Condition> bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {
+    ThreadGroup group;
+    std::promise<void> go, release;
+    std::shared_future<void> gone = go.get_future().share(), released = release.get_future().share();
+    std::latch late_started(1);
+    std::atomic<bool> late_done{false}, joined{false};
+    ASSERT_TRUE(group.start([&, gone, released] {
+        gone.wait();
+        EXPECT_TRUE(group.start([&late_done, released] {
+            released.wait();
+            late_done = true;
+        }));
+        late_started.count_down();
+    }));
+    bool late_done_when_joined = false;
+    std::thread owner([&] {
+        group.join_all();
+        late_done_when_joined = late_done.load();
+        joined = true;
+    });
+    // join_all has taken the list once the waiting thread no longer counts as running.
+    EXPECT_TRUE(eventually([&] { return group.running() == 0; }));
+    go.set_value();
+    late_started.wait();
+    // The late thread counts until join_all takes it too; it cannot end before it is released.
+    EXPECT_TRUE(eventually([&] { return group.running() == 0 || joined; }));
+    EXPECT_FALSE(joined);
+    release.set_value();
+    owner.join();
+    EXPECT_TRUE(late_done_when_joined);
 }
 
 Result<int> half(int value) {
