@@ -117,6 +117,9 @@ TEST(ClipRead, RefusesEverythingOutsideTheJobFolder) {
     clip_test::write_file(clip.home().path() / "secret.txt", "secret");
     fs::create_symlink(clip.home().path() / "secret.txt", folder / "outside.mp4");
     fs::create_symlink("c1.media.mp4", folder / "inside.mp4");
+    // The job folder's name is a prefix of this one's: being inside is about whole components.
+    clip_test::write_file(clip.home().job_folder("abcde") / "c1.media.mp4", "longer sibling");
+    fs::create_symlink(clip.home().job_folder("abcde") / "c1.media.mp4", folder / "sibling.mp4");
 
     const std::string refused[] = {
         "../efgh/c1.media.mp4",
@@ -125,6 +128,7 @@ TEST(ClipRead, RefusesEverythingOutsideTheJobFolder) {
         "canvas/../c1.media.mp4",
         (folder / "c1.media.mp4").string(),
         "outside.mp4",
+        "sibling.mp4",
         "canvas",
         "",
         "missing.mp4",
@@ -178,7 +182,9 @@ TEST(ClipReveal, RefusesFilesOutsideTheClipsFolder) {
     auto clips = clip.home().path() / "Movies/Quillory Clips";
     clip_test::write_file(clips / "a.mp4", "clip");
     fs::create_symlink(job_file, clips / "link.mp4");
-    for (const auto& path : {job_file, clips / "link.mp4", clips, clips / ".." / "Quillory Clips"})
+    auto sibling = clips.parent_path() / "Quillory Clips old/b.mp4";
+    clip_test::write_file(sibling, "clip beside the folder");
+    for (const auto& path : {job_file, clips / "link.mp4", clips, clips / ".." / "Quillory Clips", sibling})
         EXPECT_EQ(clip.call("clip_reveal", {{"path", path.string()}}).error().text,
                   "that is not one of your clips")
             << path;
