@@ -2,8 +2,10 @@
 """A loopback HTTP server for tool pack tests.
 
 Serves the files of ROOT under "/download/tools/". A file NAME.mode beside a piece changes how it is
-sent: "slow SECONDS" sends 1 KiB every SECONDS, "chunked" sends it without a length. Missing pieces
-answer 404. Every request path is appended to ROOT/requests.log. Prints the port, then serves.
+sent: "slow SECONDS" sends 1 KiB every SECONDS, "chunked" sends it without a length, "endless" sends
+it without a length and then never ends, adding 1 KiB every 10 ms (fast enough for curl's speed
+limit) until the client goes. Missing pieces answer 404. Every request path is appended to
+ROOT/requests.log. Prints the port, then serves.
 """
 
 import http.server
@@ -42,12 +44,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         try:
-            if mode and mode[0] == "chunked":
+            if mode and mode[0] in ("chunked", "endless"):
                 self.send_header("Transfer-Encoding", "chunked")
                 self.end_headers()
                 for start in range(0, len(body), 1 << 20):
                     part = body[start:start + (1 << 20)]
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+                while mode[0] == "endless":
+                    self.wfile.write(b"400\r\n%s\r\n" % (b"e" * 1024))
+                    self.wfile.flush()
+                    time.sleep(0.01)
                 self.wfile.write(b"0\r\n\r\n")
                 return
             self.send_header("Content-Length", str(len(body)))

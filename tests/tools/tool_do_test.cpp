@@ -29,6 +29,16 @@ std::vector<std::string> all_piece_requests() {
     return paths;
 }
 
+// Waits for a file that another process writes.
+bool appears(const fs::path& path) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        if (fs::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(ToolPackTest, ACompleteDownloadInstallsTheKitAndOnlyItsFolderStays) {
@@ -182,6 +192,25 @@ TEST_F(ToolPackTest, StopEndsASlowPieceAtOnceAndKeepsTheKit) {
     EXPECT_TRUE(saw_partial_piece);
 }
 
+TEST_F(ToolPackTest, StopDuringTheUnpackKeepsTheKitOfBefore) {
+    serve_kit_pack();
+    // This tar, once started, waits for the test to have pressed Stop.
+    auto tar = stand_in("tar", "touch \"$0.began\"\nwhile [ ! -e \"$0.go\" ]; do sleep 0.01; done\n"
+                               "exec /usr/bin/tar \"$@\"");
+    options().tar = tar;
+    write_kit(tools_folder() / "clipping-2");
+    std::ofstream(tools_folder() / "clipping-2/before") << "the kit of before";
+    start_app();
+    call("get");
+    EXPECT_TRUE(appears(tar.string() + ".began"));
+    EXPECT_EQ(call("stop")["busy"], true);
+    std::ofstream(tar.string() + ".go").close();
+    EXPECT_EQ(base::write_json(wait_for_end_report()), R"({"error":"","have":true,"id":"clip"})");
+    EXPECT_TRUE(fs::is_regular_file(tools_folder() / "clipping-2/before"));
+    EXPECT_FALSE(fs::exists(tools_folder() / "clipping-2/speech/model.bin"));
+    EXPECT_FALSE(fs::exists(tools_folder() / "downloading"));
+}
+
 TEST_F(ToolPackTest, StopWithNothingRunningStaysSetUntilTheNextGet) {
     serve_kit_pack();
     auto& running = start_app();
@@ -214,7 +243,9 @@ TEST_F(ToolPackTest, APieceOverTheLimitIsRefusedAlsoWithoutALength) {
         for (int i = 0; i < 26; ++i)
             big << mebibyte;
     }
-    for (const char* mode : {"plain", "chunked"}) {
+    // An endless piece ends only by the program's own watch: curl holds just announced lengths to
+    // its limit.
+    for (const char* mode : {"plain", "chunked", "endless"}) {
         SCOPED_TRACE(mode);
         set_piece_mode(1, mode);
         start_app();
