@@ -184,10 +184,11 @@ TEST(ClipReveal, RefusesFilesOutsideTheClipsFolder) {
     fs::create_symlink(job_file, clips / "link.mp4");
     auto sibling = clips.parent_path() / "Quillory Clips old/b.mp4";
     clip_test::write_file(sibling, "clip beside the folder");
-    for (const auto& path : {job_file, clips / "link.mp4", clips, clips / ".." / "Quillory Clips", sibling})
-        EXPECT_EQ(clip.call("clip_reveal", {{"path", path.string()}}).error().text,
-                  "that is not one of your clips")
-            << path;
+    for (const auto& path : {job_file, clips / "link.mp4", clips, clips / ".." / "Quillory Clips", sibling}) {
+        auto answer = clip.call("clip_reveal", {{"path", path.string()}});
+        ASSERT_FALSE(answer.ok()) << path;
+        EXPECT_EQ(answer.error().text, "that is not one of your clips") << path;
+    }
     EXPECT_EQ(clip.call("clip_reveal", {{"path", (clips / "gone.mp4").string()}}).error().text,
               "No such file or directory");
     EXPECT_TRUE(clip.running().platform().revealed_files().empty());
