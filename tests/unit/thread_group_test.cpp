@@ -58,16 +58,16 @@ template <typename Condition> bool eventually(Condition condition) {
 TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {
     ThreadGroup group;
     std::promise<void> go, release;
-    std::shared_future<void> gone = go.get_future().share(), released = release.get_future().share();
-    std::latch late_started(1);
+    std::shared_future<void> may_start = go.get_future().share(), released = release.get_future().share();
+    std::latch late_in_group(1);
     std::atomic<bool> late_done{false}, joined{false};
-    ASSERT_TRUE(group.start([&, gone, released] {
-        gone.wait();
+    ASSERT_TRUE(group.start([&, may_start, released] {
+        may_start.wait();
         EXPECT_TRUE(group.start([&late_done, released] {
             released.wait();
             late_done = true;
         }));
-        late_started.count_down();
+        late_in_group.count_down();
     }));
     bool late_done_when_joined = false;
     std::thread owner([&] {
@@ -78,7 +78,7 @@ TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {
     // join_all has taken the list once the waiting thread no longer counts as running.
     EXPECT_TRUE(eventually([&] { return group.running() == 0; }));
     go.set_value();
-    late_started.wait();
+    late_in_group.wait();
     // The late thread counts until join_all takes it too; it cannot end before it is released.
     EXPECT_TRUE(eventually([&] { return group.running() == 0 || joined; }));
     EXPECT_FALSE(joined);
