@@ -47,6 +47,10 @@ class NoFreeDescriptors {
 
 TEST(AcceptPause, OutOfDescriptorsTheLoopRestsAndLaterServesTheClientThatWaited) {
     test::McpApp app;
+    // Served once first, so that the loop and a connection thread have run: UBSan checks the first
+    // call into a new kind of thread through a pipe, which could not be made while descriptors are out.
+    ASSERT_EQ(test::raw_request(app.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status_line,
+              "HTTP/1.1 200 OK");
     // The client's socket is made first; its connection then waits in the listener's backlog.
     int client = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
