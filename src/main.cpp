@@ -1,5 +1,6 @@
 // Quillory: one window showing the web front end, and the native features it calls.
 
+#include "base/end_program.h"
 #include "clip/install.h"
 #include "lib/app.h"
 #include "login/install.h"
@@ -9,9 +10,6 @@
 #include "tools/install.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 
 int main() {
     // A peer that hangs up must not end the program; writes then fail with EPIPE instead.
@@ -28,11 +26,5 @@ int main() {
     quillory_lib::tools::install(app);
     quillory_lib::login::install(app);
 
-    int exit_code = app.run();
-
-    // Feature threads may still be running; end here rather than run destructors under them.
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(exit_code);
+    quillory_lib::base::end_program(app.run());
 }

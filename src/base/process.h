@@ -21,7 +21,11 @@ struct ProcessOptions {
     bool pipe_stdin = false;
     bool pipe_stdout = false;
     // Added to (or replacing entries of) this process's own environment.
-    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::pair<std::string, std::string>> environment = {};
+    // The child is sent SIGTERM when the thread that started it ends, and so when this program ends,
+    // however it ends. Linux ties that signal to the starting thread, not to the process: ask for it
+    // only from a thread that lives until it has waited for the child.
+    bool end_with_starting_thread = false;
 };
 
 // Owns a started child: its pipe ends are closed with it, but waiting for the child is the owner's

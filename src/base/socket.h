@@ -27,6 +27,10 @@ struct ListenError {
 
 enum class Blocking { Yes, No };
 
+// How long an accept loop rests after an accept failed for a reason of the system's (out of file
+// descriptors, say), which trying again at once would only meet again, at full speed.
+inline constexpr std::chrono::milliseconds accept_failure_pause{500};
+
 class Socket {
   public:
     using Handle = int;

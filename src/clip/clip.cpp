@@ -10,6 +10,7 @@
 #include "tools/kit_check.h"
 
 #include <cerrno>
+#include <future>
 #include <signal.h>
 
 namespace quillory_lib::clip {
@@ -63,27 +64,30 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
                                .arguments = {(kit_folder / "clip.sh").string()},
                                .pipe_stdin = true,
                                .pipe_stdout = true,
-                               .environment = {{"QUILLORY_KIT", tool_kit ? tool_kit->string() : ""}}};
+                               .environment = {{"QUILLORY_KIT", tool_kit ? tool_kit->string() : ""}},
+                               .end_with_starting_thread = true};
     start.arguments.insert(start.arguments.end(), line.begin(), line.end());
 
     // Counting and starting under one lock, so two starts at once cannot make a fifth engine.
-    std::unique_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     if (m_running.size() >= max_running_engines)
         return base::Error{"Clipping is still busy with something else"};
-    base::Process engine = TRY(base::Process::start(start));
-    m_running[run] = engine.pid();
-    lock.unlock();
-
-    auto started =
-        m_job_threads.start([this, engine = std::move(engine), run, input = std::move(input)]() mutable {
-            relay_job(std::move(engine), std::move(run), std::move(input));
-        });
-    if (!started) {
-        // The engine, its pipes closed with the dropped work, ends on its first write.
-        std::lock_guard relock(m_mutex);
-        m_running.erase(run);
-        return started.error();
-    }
+    // The job thread starts the engine itself: the engine is tied to the thread that started it, and
+    // that is the one thread that waits for it to the end.
+    std::promise<base::Result<pid_t>> engine_started;
+    auto engine_pid = engine_started.get_future();
+    TRY(m_job_threads.start([this, start = std::move(start), run, input = std::move(input),
+                             engine_started = std::move(engine_started)]() mutable {
+        auto engine = base::Process::start(start);
+        if (!engine) {
+            engine_started.set_value(engine.error());
+            return;
+        }
+        engine_started.set_value(engine->pid());
+        relay_job(std::move(*engine), std::move(run), std::move(input));
+    }));
+    const pid_t pid = TRY(engine_pid.get());
+    m_running[run] = pid;
     return nullptr;
 }
 

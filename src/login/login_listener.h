@@ -4,6 +4,7 @@
 // polls on its own thread until a result arrives, its lifetime runs out or a newer one replaces it.
 
 #include "base/result.h"
+#include "base/socket.h"
 #include "login/login.h"
 #include "platform/platform.h"
 
@@ -18,7 +19,7 @@ struct ListenerTimings {
     // Between polls while no connection is waiting.
     std::chrono::milliseconds idle_pause = std::chrono::milliseconds(150);
     // After an accept that failed for any other reason.
-    std::chrono::milliseconds error_pause = std::chrono::milliseconds(500);
+    std::chrono::milliseconds error_pause = base::accept_failure_pause;
     // For each read and write on a connection, and for all of its request's reads together.
     std::chrono::milliseconds socket_timeout = std::chrono::seconds(5);
 };

@@ -5,6 +5,8 @@
 #include "mcp/mcp.h"
 #include "mcp/session.h"
 
+#include <thread>
+
 namespace quillory_lib::mcp {
 
 void Mcp::accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag) {
@@ -12,7 +14,12 @@ void Mcp::accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop
         auto accepted = listener.socket.accept();
         if (stop_flag->load())
             return; // the listener closes with this frame, and an accepted connection with it
-        if (!accepted || !*accepted)
+        if (!accepted) {
+            // The client stays in the backlog and is served once the failure has passed.
+            std::this_thread::sleep_for(base::accept_failure_pause);
+            continue;
+        }
+        if (!*accepted)
             continue;
         if (m_active_connections.fetch_add(1) >= m_options.limits.max_connections) {
             m_active_connections.fetch_sub(1);

@@ -99,13 +99,13 @@ class PackDownload {
     base::Result<Finish> fetch_piece(const std::string& url, std::uint64_t fetched) {
         std::error_code error;
         fs::remove(piece_path(), error);
+        // Tied to this thread, which waits for it: a program that is killed takes its curl along.
         base::Process curl = TRY(base::Process::start(
-            {m_options.curl,
-             {"-q", "-sf", "--retry", "3", "--connect-timeout", "20", "--speed-limit", "1000", "--speed-time",
-              "60", "--max-filesize", std::to_string(largest_piece), "-o", piece_path().string(), url},
-             false,
-             false,
-             {}}));
+            {.program = m_options.curl,
+             .arguments = {"-q", "-sf", "--retry", "3", "--connect-timeout", "20", "--speed-limit", "1000",
+                           "--speed-time", "60", "--max-filesize", std::to_string(largest_piece), "-o",
+                           piece_path().string(), url},
+             .end_with_starting_thread = true}));
         auto end_curl = [&] {
             ::kill(curl.pid(), SIGKILL);
             (void)curl.wait();
@@ -147,11 +147,10 @@ class PackDownload {
         fs::create_directories(unpack_folder(), error);
         if (error)
             return base::os_error(error.value());
-        auto status = base::run_process({m_options.tar,
-                                         {"-xzf", pack_path().string(), "-C", unpack_folder().string()},
-                                         false,
-                                         false,
-                                         {}});
+        auto status =
+            base::run_process({.program = m_options.tar,
+                               .arguments = {"-xzf", pack_path().string(), "-C", unpack_folder().string()},
+                               .end_with_starting_thread = true});
         if (!status)
             return status.error();
         if (!exited_cleanly(*status))

@@ -6,12 +6,13 @@ import hashlib
 import json
 import os
 import pathlib
+import signal
 import sys
 import time
 
 import pytest
 
-from conftest import HERE, PORT, WEB_MADE, answer_dialog, wait_until
+from conftest import HERE, PORT, WEB_MADE, answer_dialog, wait_until, xdotool
 from page_server import PageServer
 from program_end import WAYS, complaints, end_window
 
@@ -197,3 +198,59 @@ def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, st
     assert wait_until(lambda: not group_alive(group))
     assert not (tools / "downloading").exists()
     assert not any(r.get("step") == "ended" for r in console.reports())
+
+
+def running_tools(home, group):
+    """Every process still running (a zombie has ended) that names this home folder on its command line
+    or belongs to the engine's group: the engine, the tools it started, and the download's curl."""
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            words = (entry / "cmdline").read_bytes().split(b"\0")
+        except (OSError, IndexError):
+            continue
+        named = any(str(home).encode() in word for word in words)
+        if fields[0] != "Z" and (named or int(fields[2]) == group):
+            found.append(b" ".join(words).decode(errors="replace"))
+    return found
+
+
+def kill_program(program, window, way):
+    """Ends the program from outside without asking it, and answers its exit code: SIGKILL (as a crash
+    does), or its connection to the X server cut (as `xdotool windowkill` or a lost server does)."""
+    if way == "SIGKILL":
+        program.process.kill()
+    else:
+        xdotool("windowkill", window)
+    return program.process.wait(60)
+
+
+@pytest.mark.parametrize("way", ["SIGKILL", "X connection cut"])
+def test_a_killed_program_leaves_no_engine_tool_or_download_running(console, start, recorder, home, way):
+    # A transcription that takes as long as the test needs, while the engine waits on it in silence.
+    whisper = recorder.parent / "whisper-cli"
+    whisper.unlink()
+    whisper.write_text("#!/bin/sh\nsleep 600\n")
+    whisper.chmod(0o755)
+    for piece in range(12):
+        console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
+    console.serve("close")
+    program = start("long")
+    window = program.window()
+    step(console, "downloading", timeout=60)
+    # Once the engine leads its own group, everything it starts is in that group.
+    assert wait_until(lambda: [engine == group for engine, group in engine_processes(home)] == [True], timeout=120)
+    [(engine, group)] = engine_processes(home)
+    assert wait_until(lambda: any(str(whisper) in tool for tool in running_tools(home, group)), timeout=120)
+    assert any(tool.startswith("/usr/bin/curl") for tool in running_tools(home, group))
+
+    ended = kill_program(program, window, way)
+    assert wait_until(lambda: not running_tools(home, group), timeout=2), running_tools(home, group)
+    if way == "SIGKILL":
+        assert ended == -signal.SIGKILL
+    else:
+        # The exit handler ran: the download saw the stop and took its folder along.
+        assert ended == 0
+        assert not (home / "data" / "dev.quillory.desktop" / "tools" / "downloading").exists()
+        assert complaints(program.output()) == []

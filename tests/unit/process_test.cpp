@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,22 +25,49 @@ std::string read_all(int fd) {
     return text;
 }
 
+std::string read_line(int fd) {
+    std::string line;
+    char next;
+    while (::read(fd, &next, 1) == 1 && next != '\n')
+        line += next;
+    return line;
+}
+
+// The status of a child of this process once it has ended; nothing if it still runs after the time.
+std::optional<int> wait_up_to(pid_t pid, std::chrono::seconds longest) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    do {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// A child started either way behaves the same while the program lives.
+constexpr bool both_starts[] = {false, true};
+
 } // namespace
 
 TEST(Process, PipesInputAndOutputAndDiscardsErrors) {
-    auto process = Process::start(
-        {"/bin/sh",
-         {"-c", "echo to-stderr >&2; tr a-z A-Z; echo \"$QUILLORY_KIT|$1\"", "sh", "it's $HOME"},
-         true,
-         true,
-         {{"QUILLORY_KIT", ""}}});
-    ASSERT_TRUE(process.ok()) << process.error().text;
-    ASSERT_TRUE(process->write_stdin("hello\n").ok());
-    process->close_stdin();
-    EXPECT_EQ(read_all(process->stdout_fd()), "HELLO\n|it's $HOME\n");
-    auto status = process->wait();
-    ASSERT_TRUE(status.ok());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    for (bool tied : both_starts) {
+        SCOPED_TRACE(tied ? "tied" : "free");
+        auto process = Process::start(
+            {"/bin/sh",
+             {"-c", "echo to-stderr >&2; tr a-z A-Z; echo \"$QUILLORY_KIT|$1\"", "sh", "it's $HOME"},
+             true,
+             true,
+             {{"QUILLORY_KIT", ""}},
+             tied});
+        ASSERT_TRUE(process.ok()) << process.error().text;
+        ASSERT_TRUE(process->write_stdin("hello\n").ok());
+        process->close_stdin();
+        EXPECT_EQ(read_all(process->stdout_fd()), "HELLO\n|it's $HOME\n");
+        auto status = process->wait();
+        ASSERT_TRUE(status.ok());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
 }
 
 TEST(Process, PassesTheEnvironmentWithAdditions) {
@@ -52,18 +83,50 @@ TEST(Process, PassesTheEnvironmentWithAdditions) {
 }
 
 TEST(Process, AnswersTheSystemsTextWhenTheProgramCannotStart) {
-    auto missing = Process::start({"/nonexistent/program", {}, false, false, {}});
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().text, "No such file or directory");
     auto plain_file =
         std::filesystem::temp_directory_path() / ("quillory-not-a-program-" + std::to_string(::getpid()));
     { std::ofstream(plain_file) << "just text\n"; }
     std::filesystem::permissions(plain_file,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    auto not_executable = run_process({plain_file, {}, false, false, {}});
+    for (bool tied : both_starts) {
+        SCOPED_TRACE(tied ? "tied" : "free");
+        auto missing = Process::start({"/nonexistent/program", {}, false, false, {}, tied});
+        ASSERT_FALSE(missing.ok());
+        EXPECT_EQ(missing.error().text, "No such file or directory");
+        auto not_executable = run_process({plain_file, {}, false, false, {}, tied});
+        ASSERT_FALSE(not_executable.ok());
+        EXPECT_EQ(not_executable.error().text, "Permission denied");
+    }
     std::filesystem::remove(plain_file);
-    ASSERT_FALSE(not_executable.ok());
-    EXPECT_EQ(not_executable.error().text, "Permission denied");
+}
+
+TEST(Process, ATiedChildEndsWithAKilledProgramAndAFreeOneRunsOn) {
+    // Orphans come to this process, so that it sees how they end.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (bool tied : both_starts) {
+        SCOPED_TRACE(tied ? "tied" : "free");
+        auto starter = Process::start(
+            {QUILLORY_CHILD_STARTER, {tied ? "tied" : "free", "/bin/sleep", "600"}, false, true, {}});
+        ASSERT_TRUE(starter.ok()) << starter.error().text;
+        const std::string said = read_line(starter->stdout_fd());
+        const pid_t child = std::atoi(said.c_str());
+        ASSERT_GT(child, 0) << said;
+        ASSERT_EQ(::kill(starter->pid(), SIGKILL), 0);
+        ASSERT_TRUE(starter->wait().ok());
+
+        if (tied) {
+            auto ended = wait_up_to(child, std::chrono::seconds(30));
+            if (!ended)
+                ::kill(child, SIGKILL);
+            ASSERT_TRUE(ended.has_value()) << "the tied child outlived its program";
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM);
+        } else {
+            // A free child (the file manager, say) is the user's: nothing signals it.
+            EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
 }
 
 TEST(Process, RunProcessAnswersTheExitStatus) {

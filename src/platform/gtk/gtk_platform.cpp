@@ -4,6 +4,7 @@
 #include "config/product.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_main_window.h"
+#include "platform/gtk/lost_display.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -71,6 +72,7 @@ base::Result<void> GtkPlatform::run(std::function<base::Result<void>()> setup,
     std::vector<guint> ending;
     for (int signal_number : {SIGTERM, SIGINT})
         ending.push_back(g_unix_signal_add(signal_number, close_on_signal, this));
+    end_through_exit_handler_on_lost_display(on_exit);
     gtk_main();
     for (guint source : ending)
         g_source_remove(source);

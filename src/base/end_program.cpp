@@ -1,0 +1,16 @@
+#include "base/end_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace quillory_lib::base {
+
+void end_program(int exit_code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
+}
+
+} // namespace quillory_lib::base
