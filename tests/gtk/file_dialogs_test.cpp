@@ -38,8 +38,8 @@ struct Toplevel {
 };
 
 // The main thread's top-level windows, or nothing when it did not answer by the deadline. The test asks
-// GTK rather than searching the screen: xdotool's searches fail whenever any window goes while they
-// walk the tree, which a dialog's own popups do.
+// GTK rather than searching the screen: a search by xdotool ends in BadWindow whenever any window on the
+// screen goes while it walks the tree, as the last window's do just when the next dialog shows.
 std::optional<std::vector<Toplevel>> toplevels(GtkPlatform& platform, Clock::time_point deadline) {
     auto promise = std::make_shared<std::promise<std::vector<Toplevel>>>();
     auto future = promise->get_future();
