@@ -6,7 +6,7 @@
 #include "base/thread_checks.h"
 #include "clip/engine_line.h"
 #include "clip/line_relay.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 #include "tools/kit_check.h"
 
 #include <cerrno>

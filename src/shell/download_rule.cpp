@@ -1,4 +1,4 @@
-#include "lib/download_rule.h"
+#include "shell/download_rule.h"
 
 #include "base/url.h"
 #include "base/utf8.h"
