@@ -11,3 +11,5 @@ add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
 # Windows 10 and later.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Files of 2 GiB and more: a 64-bit off_t and stat size.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
