@@ -99,6 +99,18 @@ TEST(Idna, DecodesAndChecksPunycodeLabels) {
         check(c);
 }
 
+TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
+    // The Punycode of k letters and one "ü" is the letters, the delimiter and four digits.
+    auto label = [](std::size_t letters) { return std::string(letters, 'a') + "\xc3\xbc"; };
+    auto longest = domain_to_ascii(label(995));
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(*longest, "xn--" + std::string(995, 'a') + "-ew5h");
+    EXPECT_EQ(domain_to_ascii(*longest).value(), *longest) << "its Punycode decodes again";
+    EXPECT_FALSE(domain_to_ascii(label(996))) << "1001 characters of Punycode";
+    EXPECT_FALSE(domain_to_ascii(label(1001))) << "too long to try";
+    EXPECT_FALSE(domain_to_ascii("xn--" + std::string(996, 'a') + "-yz5h")) << "too long to decode";
+}
+
 TEST(Idna, ChecksTheJoinerContexts) {
     const Case cases[] = {
         {"\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7", "xn--11b2ezcw70k", "ZWJ after a virama"},
