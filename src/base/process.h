@@ -75,6 +75,10 @@ class Process {
 // every end has a code.
 std::optional<int> exit_code(int wait_status);
 
+// A write to a child that stopped reading then answers EPIPE in this thread instead of ending the
+// program with SIGPIPE. Windows raises no such signal, so there it does nothing.
+void ignore_broken_pipes_in_this_thread();
+
 // Starts the program and waits for it; answers its wait status.
 Result<int> run_process(const ProcessOptions& options);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,6 +133,13 @@ Result<std::optional<int>> Process::try_wait() {
 
 void Process::kill() const {
     ::kill(m_pid, SIGKILL);
+}
+
+void ignore_broken_pipes_in_this_thread() {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 }
 
 std::optional<int> exit_code(int wait_status) {

@@ -216,6 +216,8 @@ void Process::kill() const {
     ::TerminateProcess(m_handle, 1);
 }
 
+void ignore_broken_pipes_in_this_thread() {}
+
 std::optional<int> exit_code(int wait_status) {
     return wait_status;
 }

@@ -11,21 +11,8 @@
 #include "tools/kit_check.h"
 
 #include <cerrno>
-#include <signal.h>
 
 namespace quillory_lib::clip {
-
-namespace {
-
-// A write to an engine that stopped reading answers EPIPE in this thread instead of ending the program.
-void ignore_broken_pipes_in_this_thread() {
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-}
-
-} // namespace
 
 Clip::Clip(platform::Platform& platform, ClipOptions options)
     : m_platform(platform), m_options(std::move(options)) {}
@@ -90,7 +77,7 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
 }
 
 void Clip::relay_job(base::Process engine, std::string run, std::optional<std::string> input) {
-    ignore_broken_pipes_in_this_thread();
+    base::ignore_broken_pipes_in_this_thread();
     if (input)
         (void)engine.write_stdin(*input); // an engine that does not read its input still gets to finish
     engine.close_stdin();
