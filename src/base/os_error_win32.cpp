@@ -8,6 +8,9 @@
 namespace quillory_lib::base {
 
 std::string os_error_text(int error_number) {
+    // The C runtime has no text of its own for a time-out; Winsock's is the system's word for it.
+    if (error_number == ETIMEDOUT)
+        return windows_error(WSAETIMEDOUT).text;
     char buffer[256];
     if (strerror_s(buffer, sizeof buffer, error_number) != 0)
         return "Unknown error " + std::to_string(error_number);

@@ -138,6 +138,9 @@ Result<void> Socket::set_no_delay() const {
 Result<std::size_t> Socket::receive(std::span<char> into) const {
     const int wanted = static_cast<int>(std::min<std::size_t>(into.size(), INT_MAX));
     const int count = ::recv(m_handle, into.data(), wanted, 0);
+    // Linux reads a socket shut down on this side as ended; Windows calls it an error.
+    if (count < 0 && ::WSAGetLastError() == WSAESHUTDOWN)
+        return std::size_t{0};
     if (count < 0)
         return socket_error();
     return static_cast<std::size_t>(count);
