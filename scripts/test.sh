@@ -2,8 +2,8 @@
 # Sets up, builds and runs every test: the unit and integration tests and the fuzz targets under
 # AddressSanitizer and UndefinedBehaviorSanitizer (one clang build holds both), the unit and integration
 # tests under ThreadSanitizer, then everything (engine and end-to-end tests, and the Debian package
-# installed, started and removed again) in the development build. Each step says how long it took; the
-# last line printed is ctest's own summary.
+# installed, started and removed again) in the development build, and the Windows build's tests under
+# Wine. Each step says how long it took; the last line printed is ctest's own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,4 +31,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 grep -h -m 1 '^urltestdata:' build/asan/Testing/Temporary/LastTest.log || true
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     step "the tsan tests" ctest --preset tsan -j "$jobs" -LE 'engine|e2e|package' --timeout 300
+# The Windows build, cross-built with mingw-w64, and its tests under Wine.
+step "the windows lane" bash tests/windows/lane.sh "$jobs"
 ctest --preset default -j "$jobs" --timeout 600

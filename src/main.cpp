@@ -2,11 +2,11 @@
 
 #include "base/end_program.h"
 #include "clip/install.h"
-#include "lib/app.h"
 #include "login/install.h"
 #include "mcp/install.h"
 #include "platform/gtk/gtk_platform.h"
 #include "saves/install.h"
+#include "shell/app.h"
 #include "tools/install.h"
 
 #include <csignal>

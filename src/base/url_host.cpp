@@ -1,15 +1,13 @@
 #include "base/url_host.h"
 
+#include "base/idna.h"
 #include "base/url_code_points.h"
 #include "base/url_percent_encoding.h"
 #include "base/utf8.h"
 
-#include <idn2.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -22,7 +20,6 @@ namespace {
 const Error invalid_ipv4{"invalid IPv4 address"};
 const Error invalid_ipv6{"invalid IPv6 address"};
 const Error invalid_character{"invalid domain character"};
-const Error invalid_idn{"invalid international domain name"};
 const Error empty_host{"empty host"};
 
 // Anything above this is out of range for every part, so larger numbers need not be exact.
@@ -282,11 +279,7 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
         for (char& c : result)
             c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
     } else {
-        char* output = nullptr;
-        if (idn2_to_ascii_8z(domain.c_str(), &output, IDN2_NONTRANSITIONAL) != IDN2_OK)
-            return invalid_idn;
-        result = output;
-        idn2_free(output);
+        result = TRY(idna::domain_to_ascii(domain));
     }
     if (result.empty())
         return empty_host;

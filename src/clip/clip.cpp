@@ -2,30 +2,18 @@
 
 #include "base/folders.h"
 #include "base/os_error.h"
+#include "base/paths.h"
 #include "base/random_id.h"
 #include "base/thread_checks.h"
 #include "clip/engine_line.h"
 #include "clip/line_relay.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 #include "tools/kit_check.h"
 
 #include <cerrno>
 #include <future>
-#include <signal.h>
 
 namespace quillory_lib::clip {
-
-namespace {
-
-// A write to an engine that stopped reading answers EPIPE in this thread instead of ending the program.
-void ignore_broken_pipes_in_this_thread() {
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-}
-
-} // namespace
 
 Clip::Clip(platform::Platform& platform, ClipOptions options)
     : m_platform(platform), m_options(std::move(options)) {}
@@ -60,12 +48,13 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
     }
     auto tool_kit = tools::complete_tool_kit(tools::tool_kit_folder(*app_data));
 
-    base::ProcessOptions start{.program = m_options.bash,
-                               .arguments = {(kit_folder / "clip.sh").string()},
-                               .pipe_stdin = true,
-                               .pipe_stdout = true,
-                               .environment = {{"QUILLORY_KIT", tool_kit ? tool_kit->string() : ""}},
-                               .end_with_starting_thread = true};
+    base::ProcessOptions start{
+        .program = m_options.bash,
+        .arguments = {base::path_to_utf8(kit_folder / "clip.sh")},
+        .pipe_stdin = true,
+        .pipe_stdout = true,
+        .environment = {{"QUILLORY_KIT", tool_kit ? base::path_to_utf8(*tool_kit) : ""}},
+        .end_with_starting_thread = true};
     start.arguments.insert(start.arguments.end(), line.begin(), line.end());
 
     // Counting and starting under one lock, so two starts at once cannot make a fifth engine.
@@ -92,7 +81,7 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
 }
 
 void Clip::relay_job(base::Process engine, std::string run, std::optional<std::string> input) {
-    ignore_broken_pipes_in_this_thread();
+    base::ignore_broken_pipes_in_this_thread();
     if (input)
         (void)engine.write_stdin(*input); // an engine that does not read its input still gets to finish
     engine.close_stdin();

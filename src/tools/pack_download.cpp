@@ -1,6 +1,7 @@
 #include "tools/pack_download.h"
 
 #include "base/os_error.h"
+#include "base/paths.h"
 #include "base/process.h"
 #include "tools/kit_check.h"
 #include "tools/kit_install.h"
@@ -11,9 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -43,7 +42,7 @@ std::string piece_name(int number) {
 }
 
 bool exited_cleanly(int wait_status) {
-    return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+    return base::exit_code(wait_status) == 0;
 }
 
 class PackDownload {
@@ -104,10 +103,10 @@ class PackDownload {
             {.program = m_options.curl,
              .arguments = {"-q", "-sf", "--retry", "3", "--connect-timeout", "20", "--speed-limit", "1000",
                            "--speed-time", "60", "--max-filesize", std::to_string(largest_piece), "-o",
-                           piece_path().string(), url},
+                           base::path_to_utf8(piece_path()), url},
              .end_with_starting_thread = true}));
         auto end_curl = [&] {
-            ::kill(curl.pid(), SIGKILL);
+            curl.kill();
             (void)curl.wait();
         };
         int status = 0;
@@ -147,10 +146,10 @@ class PackDownload {
         fs::create_directories(unpack_folder(), error);
         if (error)
             return base::os_error(error.value());
-        auto status =
-            base::run_process({.program = m_options.tar,
-                               .arguments = {"-xzf", pack_path().string(), "-C", unpack_folder().string()},
-                               .end_with_starting_thread = true});
+        auto status = base::run_process({.program = m_options.tar,
+                                         .arguments = {"-xzf", base::path_to_utf8(pack_path()), "-C",
+                                                       base::path_to_utf8(unpack_folder())},
+                                         .end_with_starting_thread = true});
         if (!status)
             return status.error();
         if (!exited_cleanly(*status))

@@ -9,7 +9,12 @@ export const here = fileURLToPath(new URL('.', import.meta.url));
 export async function startHost(tools, answers) {
   const program = process.env.QUILLORY_MCP_HOST;
   if (!program) throw new Error('QUILLORY_MCP_HOST names no test host program');
-  const child = spawn(program, answers ? [tools, answers] : [tools], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // A host built for another system runs under the emulator named here (Wine for Windows).
+  const emulator = process.env.QUILLORY_MCP_HOST_EMULATOR;
+  const args = answers ? [tools, answers] : [tools];
+  const child = emulator
+    ? spawn(emulator, [program, ...args], { stdio: ['pipe', 'pipe', 'inherit'] })
+    : spawn(program, args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const lines = createInterface({ input: child.stdout });
   const port = await new Promise((resolve, reject) => {

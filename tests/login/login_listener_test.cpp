@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "base/socket.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 using namespace quillory_lib;
 using namespace std::chrono_literals;
@@ -23,42 +25,31 @@ namespace {
 const std::string ticket = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string login_script_prefix = "window.quilloryLogin&&window.quilloryLogin(";
 
-// A connected client socket, or -1 with errno set.
-int connect_to(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    timeval timeout{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+// A connected client socket whose reads give up after ten seconds.
+base::Result<base::Socket> connect_to(std::uint16_t port) {
+    base::Socket socket = TRY(base::Socket::connect_to_loopback(port));
+    TRY(socket.set_receive_timeout(10s));
+    return socket;
 }
 
-std::string read_to_end(int fd) {
+std::string read_to_end(const base::Socket& socket) {
     std::string bytes;
     char buffer[4096];
-    ssize_t count;
-    while ((count = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    return bytes;
+    for (;;) {
+        auto count = socket.receive(buffer);
+        if (!count || *count == 0)
+            return bytes;
+        bytes.append(buffer, *count);
+    }
 }
 
 // Sends the request as a browser would and answers all the listener sent back.
 std::string http_exchange(std::uint16_t port, const std::string& request) {
-    const int fd = connect_to(port);
-    if (fd < 0)
-        return "connect failed: " + std::string(std::strerror(errno));
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string response = read_to_end(fd);
-    ::close(fd);
-    return response;
+    auto socket = connect_to(port);
+    if (!socket)
+        return "connect failed: " + socket.error().text;
+    (void)socket->send_all(request);
+    return read_to_end(*socket);
 }
 
 std::string get(std::uint16_t port, const std::string& target) {
@@ -70,12 +61,7 @@ std::string status_of(const std::string& response) {
 }
 
 bool refuses(std::uint16_t port) {
-    const int fd = connect_to(port);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
-    }
-    return errno == ECONNREFUSED;
+    return !base::Socket::connect_to_loopback(port);
 }
 
 bool refuses_within(std::uint16_t port, std::chrono::milliseconds limit) {
@@ -197,15 +183,14 @@ TEST_F(LoginListener, ANewerListenerRetiresTheOlderOne) {
 TEST_F(LoginListener, ASilentConnectionTimesOutWithoutStoppingTheListener) {
     start({.socket_timeout = 200ms});
     const std::uint16_t port = listen();
-    const int silent = connect_to(port);
-    ASSERT_GE(silent, 0);
+    auto silent = connect_to(port);
+    ASSERT_TRUE(silent) << silent.error().text;
     const auto started = std::chrono::steady_clock::now();
     // Queued behind the silent one, so it is answered once the silent read has timed out.
     EXPECT_EQ(status_of(get(port, "/login?failed=timeout")), "HTTP/1.1 200 OK");
     EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
     // The silent connection was closed without an answer.
-    EXPECT_EQ(read_to_end(silent), "");
-    ::close(silent);
+    EXPECT_EQ(read_to_end(*silent), "");
 }
 
 TEST_F(LoginListener, EndsUntoldWhenItsLifetimeIsOver) {
@@ -223,20 +208,20 @@ TEST_F(LoginListener, LongRequestLinesGetTheNotFoundPageAndTheListenerGoesOn) {
     const std::uint16_t port = listen();
     const std::string megabyte(1 << 20, 'a'), piece(64 * 1024, 'a');
     for (bool endless : {false, true}) {
-        const int fd = connect_to(port);
+        auto client = connect_to(port);
+        ASSERT_TRUE(client) << client.error().text;
         std::atomic<bool> sending{true};
         std::thread sender([&] {
-            ::send(fd, "GET /login?ticket=", 18, MSG_NOSIGNAL);
+            (void)client->send_all("GET /login?ticket=");
             if (!endless)
-                ::send(fd, (megabyte + " HTTP/1.1\r\n\r\n").data(), megabyte.size() + 13, MSG_NOSIGNAL);
-            while (endless && sending && ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0) {
+                (void)client->send_all(megabyte + " HTTP/1.1\r\n\r\n");
+            while (endless && sending && client->send_all(piece)) {
             }
         });
-        const std::string response = read_to_end(fd);
+        const std::string response = read_to_end(*client);
         sending = false;
-        ::shutdown(fd, SHUT_RDWR); // ends a send that still waits
+        client->shut_down(); // ends a send that still waits
         sender.join();
-        ::close(fd);
         EXPECT_EQ(status_of(response), "HTTP/1.1 404 Not Found") << (endless ? "endless" : "a megabyte");
     }
     EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
@@ -248,27 +233,34 @@ TEST_F(LoginListener, ARequestFedAByteAtATimeIsCutOffAtTheTimeOut) {
     // Each byte comes well within the time-out of one read, so only a bound on the whole request ends it.
     start({.idle_pause = 10ms, .socket_timeout = 500ms});
     const std::uint16_t port = listen();
-    const int fd = connect_to(port);
+    auto client = connect_to(port);
+    ASSERT_TRUE(client) << client.error().text;
     std::atomic<bool> sending{true};
     std::thread sender([&] {
-        ::send(fd, "GET /login?ticket=", 18, MSG_NOSIGNAL);
-        while (sending && ::send(fd, "a", 1, MSG_NOSIGNAL) == 1)
+        (void)client->send_all("GET /login?ticket=");
+        while (sending && client->send_all("a"))
             std::this_thread::sleep_for(50ms);
     });
     // Still dripping: the browser's request, queued behind it, is answered all the same.
     EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
-    EXPECT_EQ(read_to_end(fd), ""); // closed unanswered, the line never having ended
+    EXPECT_EQ(read_to_end(*client), ""); // closed unanswered, the line never having ended
     sending = false;
     sender.join();
-    ::close(fd);
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
 
+#ifndef _WIN32
+// base::Socket has no way to close with a reset; the raw socket call is POSIX's.
 TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
     start({.idle_pause = 10ms});
     const std::uint16_t port = listen();
     for (int round = 0; round < 3; ++round) {
-        const int fd = connect_to(port);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         const std::string request = "GET /favicon.ico HTTP/1.1\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         linger abort_on_close{1, 0}; // close sends a reset instead of the end of the stream
@@ -278,6 +270,7 @@ TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
     EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
+#endif
 
 TEST(LoginListenerWithoutWindow, StillAnswersTheBrowserThenCloses) {
     platform::HeadlessPlatform platform; // never run: there is no window labelled "main"

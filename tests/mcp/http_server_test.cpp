@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/socket.h"
+
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <thread>
@@ -37,15 +41,9 @@ std::string get_root(std::uint16_t port) {
 
 // A port that nothing listens on right now.
 std::uint16_t free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    auto listener = base::Socket::listen_on_loopback(0);
+    auto port = listener ? listener->local_port() : base::Result<std::uint16_t>(listener.error().error);
+    return port ? *port : 0;
 }
 
 TEST(HttpServer, StartsStopsAndRestartsOnThePageChosenPort) {
@@ -81,22 +79,17 @@ TEST(HttpServer, PortInUseIsReportedAndTheToolsStillChange) {
     test_support::RunningApp running;
     install(running.app());
     running.start();
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    std::uint16_t port = ntohs(address.sin_port);
+    auto holder = base::Socket::listen_on_loopback(0);
+    ASSERT_TRUE(holder) << holder.error().error.text;
+    auto held_port = holder->local_port();
+    ASSERT_TRUE(held_port) << held_port.error().text;
+    const std::uint16_t port = *held_port;
 
     auto answer =
         running.call("mcp_start", {{"tools", nlohmann::json::array({{{"name", "kept"}}})}, {"port", port}});
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text, "Port " + std::to_string(port) + " is already in use");
     EXPECT_EQ(running.app().state<Mcp>().tools().size(), 1u);
-    close(holder);
 }
 
 TEST(HttpServer, TheConnectionOverTheCapIsClosedAtOnceAndNotCounted) {
@@ -222,7 +215,9 @@ TEST(HttpServer, SilentClientsFillTheBridgeAndItServesAgainOnceTheyTimeOut) {
     EXPECT_TRUE(serves_normally(app.port()));
 }
 
-// A client that asks for a long answer, takes its first bytes and then resets the connection.
+#ifndef _WIN32
+// A client that asks for a long answer, takes its first bytes and then resets the connection; base::Socket
+// has no way to close with a reset, so the raw calls are POSIX's.
 void reset_mid_answer(std::uint16_t port, const std::string& request) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     int small = 4096; // keeps most of the answer waiting on the server's side
@@ -257,6 +252,7 @@ TEST(HttpServer, AClientThatResetsMidAnswerLeavesTheBridgeServing) {
     ASSERT_TRUE(eventually([&] { return app.mcp().active_connections() == 0; }));
     EXPECT_TRUE(serves_normally(app.port()));
 }
+#endif
 
 } // namespace
 } // namespace quillory_lib::mcp

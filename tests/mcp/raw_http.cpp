@@ -1,11 +1,5 @@
 #include "raw_http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 namespace quillory_lib::mcp::test {
@@ -19,43 +13,22 @@ std::optional<std::string> RawResponse::header(const std::string& name) const {
 }
 
 RawClient::RawClient(std::uint16_t port) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(m_fd);
-        throw std::runtime_error("cannot connect to the test server");
-    }
-}
-
-RawClient::~RawClient() {
-    close(m_fd);
+    auto connected = base::Socket::connect_to_loopback(port);
+    if (!connected)
+        throw std::runtime_error("cannot connect to the test server: " + connected.error().text);
+    m_socket = std::move(*connected);
 }
 
 bool RawClient::can_connect(std::uint16_t port) {
-    try {
-        RawClient client(port);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
+    return base::Socket::connect_to_loopback(port).ok();
 }
 
 bool RawClient::send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t count = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            return false;
-        sent += count;
-    }
-    return true;
+    return m_socket.send_all(bytes).ok();
 }
 
 void RawClient::shut_write() {
-    shutdown(m_fd, SHUT_WR);
+    m_socket.shut_down_sending();
 }
 
 std::string RawClient::read_all(std::chrono::milliseconds timeout) {
@@ -65,22 +38,33 @@ std::string RawClient::read_all(std::chrono::milliseconds timeout) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
-        pollfd waiting{m_fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+        if (left.count() <= 0 || !m_socket.set_receive_timeout(left))
             return received;
-        ssize_t count = recv(m_fd, buffer, sizeof buffer, 0);
-        if (count <= 0)
+        auto count = m_socket.receive(buffer);
+        if (!count || *count == 0)
             return received;
-        received.append(buffer, count);
+        received.append(buffer, *count);
     }
 }
 
 bool RawClient::closed_silently(std::chrono::milliseconds timeout) {
-    pollfd waiting{m_fd, POLLIN, 0};
-    if (poll(&waiting, 1, static_cast<int>(timeout.count())) <= 0)
-        return false;
     char byte;
-    return recv(m_fd, &byte, 1, 0) <= 0;
+    if (timeout.count() <= 0) {
+        // A time-out of 0 would wait for ever: look without waiting instead.
+        if (!m_socket.set_blocking(base::Blocking::No))
+            return false;
+        auto count = m_socket.receive({&byte, 1});
+        (void)m_socket.set_blocking(base::Blocking::Yes);
+        return count && *count == 0;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    if (!m_socket.set_receive_timeout(timeout))
+        return false;
+    auto count = m_socket.receive({&byte, 1});
+    if (count)
+        return *count == 0;
+    // A reset closes too; a read that waited out the time-out found the connection still open.
+    return std::chrono::steady_clock::now() - started < timeout;
 }
 
 RawResponse parse_raw_response(const std::string& raw) {

@@ -3,6 +3,8 @@
 // Raw HTTP over a real socket on 127.0.0.1, for the server's wire rules: send exact bytes, read the
 // whole answer until the server closes.
 
+#include "base/socket.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -28,9 +30,6 @@ struct RawResponse {
 class RawClient {
   public:
     explicit RawClient(std::uint16_t port);
-    ~RawClient();
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
 
     // Whether something listens on the port.
     static bool can_connect(std::uint16_t port);
@@ -43,7 +42,7 @@ class RawClient {
     bool closed_silently(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   private:
-    int m_fd = -1;
+    base::Socket m_socket;
 };
 
 RawResponse parse_raw_response(const std::string& raw);

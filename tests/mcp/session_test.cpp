@@ -14,8 +14,6 @@
 
 #include <chrono>
 #include <future>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 
 namespace quillory_lib::mcp {

@@ -35,6 +35,10 @@ TEST(PathText, FileNameAndTemporaryPath) {
     EXPECT_EQ(file_name_text("/home/u/folder/"), "folder");
     EXPECT_EQ(file_name_text("/"), "");
     EXPECT_EQ(file_name_text("/home/.."), "");
+#ifdef _WIN32
+    EXPECT_EQ(file_name_text(std::filesystem::path(L"/home/u/na\xd800me")), "na\xef\xbf\xbdme");
+#else
     EXPECT_EQ(file_name_text("/home/u/na\xffme"), "na\xef\xbf\xbdme");
+#endif
     EXPECT_EQ(temporary_path("/home/u/report.pdf"), "/home/u/.report.pdf.quillory-part");
 }

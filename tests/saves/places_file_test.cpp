@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "saves/places_file.h"
 #include "saves/saves.h"
 #include "temp_folder.h"
@@ -11,10 +12,18 @@ using test_support::read_file;
 using test_support::TempFolder;
 using test_support::write_file;
 
+// A path that UTF-8 cannot represent: bytes that are not UTF-8 on Linux, an unpaired surrogate on Windows.
+#ifdef _WIN32
+const std::filesystem::path unrepresentable(L"/home/u/bad\xd800name");
+#else
+const std::filesystem::path unrepresentable("/home/u/bad\xffname");
+#endif
+
 TEST(PlacesFile, IsCompactWithIdsAndMembersInByteOrder) {
     SavePlaces places;
-    places["f0"] = SavePlace{"/home/u/caf\xc3\xa9 \"1\".txt", 1700000000123, 1700000000000};
-    places["a9"] = SavePlace{"/home/u/bad\xffname", 0, 18446744073709551615u};
+    places["f0"] =
+        SavePlace{base::path_from_utf8("/home/u/caf\xc3\xa9 \"1\".txt"), 1700000000123, 1700000000000};
+    places["a9"] = SavePlace{unrepresentable, 0, 18446744073709551615u};
     places["F1"] = SavePlace{"C:\\tab\there", 7, 8};
     EXPECT_EQ(places_json(places),
               "{\"F1\":{\"at\":8,\"path\":\"C:\\\\tab\\there\",\"wrote\":7},"

@@ -2,7 +2,8 @@
 
 // A fresh folder for one test, removed with everything in it afterwards.
 
-#include <cstdlib>
+#include "base/random_id.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,8 +15,8 @@ namespace quillory_lib::test_support {
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillory-saves-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
+        m_path = std::filesystem::temp_directory_path() / ("quillory-saves-" + base::random_id().value());
+        std::filesystem::create_directory(m_path);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 
 using namespace quillory_lib;
 using nlohmann::json;
@@ -188,13 +189,22 @@ TEST(RegistryBodies, MainThreadBodiesRunInTheLoopAndTasksRunAtOnce) {
         loop_thread = std::this_thread::get_id();
         return nullptr;
     });
-    // Two task calls that each wait for the other: they finish only if they run at the same time.
-    std::latch both(2);
+    // Two task calls that each wait for the other: they finish only if they run at the same time. (Not
+    // std::latch: the atomic waits of mingw's GCC 12.2 library can miss a wake-up.)
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int waiting = 0;
+    auto arrive_and_wait = [&] {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        arrived.notify_all();
+        arrived.wait(lock, [&] { return waiting == 2; });
+    };
     std::atomic<bool> task_on_loop{false};
     running.app().registry().set_body("clip_read", [&](const CommandArgs& args) -> Answer {
         if (std::this_thread::get_id() == loop_thread)
             task_on_loop = true;
-        both.arrive_and_wait();
+        arrive_and_wait();
         return args.text("job");
     });
     running.app().registry().set_body(

@@ -1,5 +1,6 @@
-#include "lib/download_rule.h"
-#include "lib/navigation_rule.h"
+#include "base/paths.h"
+#include "shell/download_rule.h"
+#include "shell/navigation_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,20 @@ TEST(DownloadRule, DestinationIsInTheDownloadsFolderOrLeftToTheWebView) {
 }
 
 TEST(DownloadRule, ToastNamesTheSavedFileOrSaysItDidNotFinish) {
-    EXPECT_EQ(download_toast(true, std::filesystem::path("/home/ann/Downloads/Ünïcode \"q\" \\.txt")),
-              "Saved to Downloads: Ünïcode \"q\" \\.txt");
+#ifdef _WIN32
+    const std::string unicode_name = "Ünïcode \"q\".txt"; // a backslash separates folders there
+#else
+    const std::string unicode_name = "Ünïcode \"q\" \\.txt";
+#endif
+    EXPECT_EQ(download_toast(true, base::path_from_utf8("/home/ann/Downloads/" + unicode_name)),
+              "Saved to Downloads: " + unicode_name);
     EXPECT_EQ(download_toast(true, std::filesystem::path("/home/ann/Downloads/")),
               "Saved to Downloads: file");
+#ifndef _WIN32
+    // Windows names are UTF-16 and always have a UTF-8 form.
     EXPECT_EQ(download_toast(true, std::filesystem::path("/home/ann/Downloads/bad\xff\xfe.bin")),
               "Saved to Downloads: file");
+#endif
     EXPECT_EQ(download_toast(true, std::nullopt), "The download did not finish");
     EXPECT_EQ(download_toast(false, std::filesystem::path("/home/ann/Downloads/a.txt")),
               "The download did not finish");

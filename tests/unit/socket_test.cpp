@@ -12,10 +12,30 @@
 #include <future>
 #include <thread>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
 namespace quillory_lib::base {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The system's texts for what the tests provoke: Winsock's own codes on Windows, errno elsewhere.
+#ifdef _WIN32
+const std::string in_use_text = windows_error(WSAEADDRINUSE).text;
+const std::vector<std::string> timed_out_texts = {windows_error(WSAETIMEDOUT).text};
+const std::vector<std::string> peer_gone_texts = {windows_error(WSAECONNRESET).text,
+                                                  windows_error(WSAECONNABORTED).text};
+#else
+const std::string in_use_text = os_error_text(EADDRINUSE);
+const std::vector<std::string> timed_out_texts = {os_error_text(EAGAIN)};
+const std::vector<std::string> peer_gone_texts = {os_error_text(EPIPE), os_error_text(ECONNRESET)};
+#endif
+
+bool is_one_of(const std::string& text, std::vector<std::string> texts) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 
 struct Pair {
     Socket listener, client, server;
@@ -37,7 +57,7 @@ TEST(Socket, ListensOnAChosenPortAndReportsATakenOne) {
     auto second = Socket::listen_on_loopback(port);
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().address_in_use);
-    EXPECT_EQ(second.error().error.text, os_error_text(EADDRINUSE));
+    EXPECT_EQ(second.error().error.text, in_use_text);
 
     first->close();
     EXPECT_FALSE(Socket::connect_to_loopback(port));
@@ -85,7 +105,7 @@ TEST(Socket, AReadTimesOutWithTheSystemsText) {
     char byte;
     auto read = pair.server.receive({&byte, 1});
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().text, os_error_text(EAGAIN));
+    EXPECT_TRUE(is_one_of(read.error().text, timed_out_texts)) << read.error().text;
 
     // A deadline ends reads however the peer spaces its bytes.
     ASSERT_TRUE(pair.server.set_timeouts(5s, 5s));
@@ -103,8 +123,9 @@ TEST(Socket, AReadTimesOutWithTheSystemsText) {
         got += *last;
     dripper.join();
     EXPECT_LT(got, 10u);
-    EXPECT_TRUE(last.error().text == os_error_text(ETIMEDOUT) || last.error().text == os_error_text(EAGAIN))
-        << last.error().text;
+    auto deadline_texts = timed_out_texts;
+    deadline_texts.push_back(os_error_text(ETIMEDOUT));
+    EXPECT_TRUE(is_one_of(last.error().text, deadline_texts)) << last.error().text;
 }
 
 TEST(Socket, AReadAtOrJustAfterItsDeadlineFailsAtOnceWhileThePeerIsSilent) {
@@ -135,8 +156,7 @@ TEST(Socket, SendingToAPeerThatHasGoneFailsWithoutASignal) {
     for (int i = 0; i < 100 && sent; ++i)
         sent = pair.server.send_all(std::string(65536, 'x'));
     ASSERT_FALSE(sent);
-    EXPECT_TRUE(sent.error().text == os_error_text(EPIPE) || sent.error().text == os_error_text(ECONNRESET))
-        << sent.error().text;
+    EXPECT_TRUE(is_one_of(sent.error().text, peer_gone_texts)) << sent.error().text;
 }
 
 TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <set>
 
 using quillory_lib::base::parse_url;
 using quillory_lib::base::Url;
@@ -15,15 +14,6 @@ namespace {
 
 const std::filesystem::path url_test_data =
     std::filesystem::path(QUILLORY_TEST_DATA) / "wpt-url/urltestdata.json";
-
-// Inputs of the web-platform-tests URL cases that this parser is known to read differently, each with
-// the reason.
-const std::set<std::string> known_differences = {
-    // U+2603 SNOWMAN is valid under UTS #46 but disallowed by IDNA2008, whose rules libidn2 applies
-    // after the UTS #46 mapping, so a domain of symbols is refused instead of becoming "xn--n3h".
-    "ftp://%e2%98%83",
-    "https://%e2%98%83",
-};
 
 // What is wrong with the parse of one case, or "" when it matches.
 std::string compare_case(const nlohmann::json& test) {
@@ -69,11 +59,10 @@ TEST(Url, PassesTheWebPlatformTestCases) {
         ++total;
         const std::string input = test["input"].get<std::string>();
         const std::string problem = compare_case(test);
-        if (problem.empty()) {
+        if (problem.empty())
             ++passed;
-        } else if (!known_differences.contains(input)) {
+        else
             ADD_FAILURE() << "input \"" << input << "\" base " << test["base"].dump() << ": " << problem;
-        }
     }
     std::cout << "urltestdata: " << passed << " of " << total << " cases pass" << std::endl;
     EXPECT_GT(total, 0);

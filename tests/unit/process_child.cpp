@@ -1,0 +1,67 @@
+// The child the process tests start, the same on every system: "echo" copies standard input upper-cased,
+// then each argument after it on a line of its own, then the variable QUILLORY_TEST_ADDED; "exit N"
+// ends with N; "hang" waits until it is ended.
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include "base/text_win32.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+namespace {
+
+// The arguments as UTF-8; on Windows the C runtime's would be in the narrow code page.
+std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    std::vector<std::string> texts;
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    for (int i = 0; i < count; ++i)
+        texts.push_back(quillory_lib::base::utf8_from_wide(wide[i]));
+    ::LocalFree(wide);
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#else
+    texts.assign(argv, argv + argc);
+#endif
+    return texts;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto args = arguments(argc, argv);
+    const std::string mode = args.size() > 1 ? args[1] : "";
+    if (mode == "exit" && args.size() > 2)
+        return std::atoi(args[2].c_str());
+    if (mode == "hang") {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    if (mode != "echo")
+        return 2;
+    for (int c; (c = std::getchar()) != EOF;)
+        std::putchar(std::toupper(c));
+    for (std::size_t i = 2; i < args.size(); ++i)
+        std::printf("%s\n", args[i].c_str());
+#ifdef _WIN32
+    const wchar_t* wide = ::_wgetenv(L"QUILLORY_TEST_ADDED");
+    const std::string added = wide != nullptr ? quillory_lib::base::utf8_from_wide(wide) : "(none)";
+#else
+    const char* value = std::getenv("QUILLORY_TEST_ADDED");
+    const std::string added = value != nullptr ? value : "(none)";
+#endif
+    std::printf("%s\n", added.c_str());
+    return 0;
+}
