@@ -5,7 +5,7 @@
 #include "base/process.h"
 #include "clip/install.h"
 #include "clip/read_back.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 #include "support/running_app.h"
 
 #include <chrono>

@@ -1,11 +1,11 @@
 // Quillory: one window showing the web front end, and the native features it calls.
 
 #include "clip/install.h"
-#include "lib/app.h"
 #include "login/install.h"
 #include "mcp/install.h"
 #include "platform/gtk/gtk_platform.h"
 #include "saves/install.h"
+#include "shell/app.h"
 #include "tools/install.h"
 
 #include <csignal>

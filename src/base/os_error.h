@@ -14,4 +14,10 @@ std::string os_error_text(int error_number);
 Error os_error();
 Error os_error(int error_number);
 
+#ifdef _WIN32
+// The Error for GetLastError(), or for the given Windows or Winsock error code: FormatMessageW's text.
+Error windows_error();
+Error windows_error(unsigned long code);
+#endif
+
 } // namespace quillory_lib::base

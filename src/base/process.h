@@ -1,7 +1,8 @@
 #pragma once
 
 // Child processes started by absolute path with an argument vector, never through a shell. Standard
-// error is always discarded; standard input and output are pipes when asked for, else /dev/null.
+// error is always discarded; standard input and output are pipes when asked for, else /dev/null (NUL
+// on Windows). On Windows the pipe ends are C runtime descriptors too, so read() and write() serve.
 
 #include "base/result.h"
 #include "base/unique_fd.h"
@@ -32,6 +33,9 @@ class Process {
 
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
 
     pid_t pid() const { return m_pid; }
     // -1 when that stream was not piped or has been closed.
@@ -51,6 +55,10 @@ class Process {
     // has been answered the child is gone, so neither this nor wait() may be called again.
     Result<std::optional<int>> try_wait();
 
+    // Ends the child at once, without letting it clean up (SIGKILL; TerminateProcess on Windows). It
+    // still has to be waited for.
+    void kill() const;
+
   private:
     Process(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd)
         : m_pid(pid), m_stdin(std::move(stdin_fd)), m_stdout(std::move(stdout_fd)) {}
@@ -58,7 +66,14 @@ class Process {
     pid_t m_pid = -1;
     UniqueFd m_stdin;
     UniqueFd m_stdout;
+#ifdef _WIN32
+    void* m_handle = nullptr; // the child's process handle, closed with this
+#endif
 };
+
+// The code a child that ended by itself passed to exit; nothing when a signal ended it. On Windows
+// every end has a code.
+std::optional<int> exit_code(int wait_status);
 
 // Starts the program and waits for it; answers its wait status.
 Result<int> run_process(const ProcessOptions& options);

@@ -29,8 +29,13 @@ enum class Blocking { Yes, No };
 
 class Socket {
   public:
+#ifdef _WIN32
+    using Handle = std::uintptr_t; // a SOCKET; INVALID_SOCKET is none
+    static constexpr Handle no_handle = ~Handle{0};
+#else
     using Handle = int;
     static constexpr Handle no_handle = -1;
+#endif
 
     Socket() = default;
     explicit Socket(Handle handle) : m_handle(handle) {}
@@ -38,14 +43,18 @@ class Socket {
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
-    ~Socket() { close(); }
+    ~Socket() {
+        close();
+    }
 
     // A blocking listener on 127.0.0.1 and the port; 0 lets the system choose (see local_port).
     static Result<Socket, ListenError> listen_on_loopback(std::uint16_t port);
     // A blocking connection to 127.0.0.1 on the port.
     static Result<Socket> connect_to_loopback(std::uint16_t port);
 
-    bool is_open() const { return m_handle != no_handle; }
+    bool is_open() const {
+        return m_handle != no_handle;
+    }
     void close();
 
     Result<std::uint16_t> local_port() const;
@@ -77,6 +86,9 @@ class Socket {
     void drain_before_close(std::size_t budget, std::chrono::milliseconds longest) const;
 
   private:
+    Result<void> set_send_timeout(std::chrono::milliseconds send) const;
+    bool has_unread_bytes() const;
+
     Handle m_handle = no_handle;
 };
 

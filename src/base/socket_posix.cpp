@@ -44,14 +44,6 @@ Result<Socket> new_tcp_socket() {
 
 } // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, no_handle);
-    }
-    return *this;
-}
-
 void Socket::close() {
     if (m_handle != no_handle)
         ::close(std::exchange(m_handle, no_handle));
@@ -115,8 +107,7 @@ Result<std::optional<Socket>> Socket::accept() const {
     }
 }
 
-Result<void> Socket::set_timeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send) const {
-    TRY(set_receive_timeout(receive));
+Result<void> Socket::set_send_timeout(std::chrono::milliseconds send) const {
     return set_timeout(m_handle, SO_SNDTIMEO, send);
 }
 
@@ -164,21 +155,9 @@ void Socket::shut_down() const {
     (void)::shutdown(m_handle, SHUT_RDWR);
 }
 
-void Socket::drain_before_close(std::size_t budget, std::chrono::milliseconds longest) const {
+bool Socket::has_unread_bytes() const {
     int unread = 0;
-    if (::ioctl(m_handle, FIONREAD, &unread) != 0 || unread == 0)
-        return; // a plain close ends the stream cleanly
-    shut_down_sending();
-    if (!set_receive_timeout(longest))
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    char sink[8192];
-    while (budget > 0 && std::chrono::steady_clock::now() < deadline) {
-        auto count = receive(sink);
-        if (!count || *count == 0)
-            return;
-        budget -= std::min(budget, *count);
-    }
+    return ::ioctl(m_handle, FIONREAD, &unread) == 0 && unread > 0;
 }
 
 } // namespace quillory_lib::base

@@ -2,11 +2,12 @@
 
 #include "base/folders.h"
 #include "base/os_error.h"
+#include "base/paths.h"
 #include "base/random_id.h"
 #include "base/thread_checks.h"
 #include "clip/engine_line.h"
 #include "clip/line_relay.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 #include "tools/kit_check.h"
 
 #include <cerrno>
@@ -59,11 +60,12 @@ Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
     }
     auto tool_kit = tools::complete_tool_kit(tools::tool_kit_folder(*app_data));
 
-    base::ProcessOptions start{.program = m_options.bash,
-                               .arguments = {(kit_folder / "clip.sh").string()},
-                               .pipe_stdin = true,
-                               .pipe_stdout = true,
-                               .environment = {{"QUILLORY_KIT", tool_kit ? tool_kit->string() : ""}}};
+    base::ProcessOptions start{
+        .program = m_options.bash,
+        .arguments = {base::path_to_utf8(kit_folder / "clip.sh")},
+        .pipe_stdin = true,
+        .pipe_stdout = true,
+        .environment = {{"QUILLORY_KIT", tool_kit ? base::path_to_utf8(*tool_kit) : ""}}};
     start.arguments.insert(start.arguments.end(), line.begin(), line.end());
 
     // Counting and starting under one lock, so two starts at once cannot make a fifth engine.

@@ -7,8 +7,8 @@
 #include "base/result.h"
 #include "base/thread_group.h"
 #include "clip/clipping_kit.h"
-#include "lib/command_registry.h"
 #include "platform/platform.h"
+#include "shell/command_registry.h"
 
 #include <sys/types.h>
 

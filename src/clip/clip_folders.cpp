@@ -2,6 +2,7 @@
 
 #include "base/folders.h"
 #include "base/os_error.h"
+#include "base/paths.h"
 #include "clip/identifier.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ base::Result<std::filesystem::path> clipping_cache() {
 base::Result<std::filesystem::path> job_folder(std::string_view job) {
     if (!is_job_id(job))
         return base::Error{"unknown job"};
-    return TRY(clipping_cache()) / job;
+    return TRY(clipping_cache()) / base::path_from_utf8(job);
 }
 
 base::Result<std::filesystem::path> upload_file(std::string_view job) {

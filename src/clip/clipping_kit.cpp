@@ -1,11 +1,10 @@
 #include "clip/clipping_kit.h"
 
+#include "base/files.h"
 #include "base/os_error.h"
-#include "base/unique_fd.h"
 #include "base/write_all.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -17,9 +16,12 @@ namespace {
 
 // Whether the file holds exactly these bytes; any failure to read counts as a difference.
 bool holds(const std::filesystem::path& path, std::string_view bytes) {
-    base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    auto opened = base::open_file(path, base::FileMode::Read);
+    if (!opened)
+        return false;
+    base::UniqueFd file = std::move(*opened);
     struct stat info {};
-    if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) != bytes.size())
         return false;
     std::string buffer(64 * 1024, '\0');
@@ -37,9 +39,7 @@ bool holds(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 base::Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-    base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file.is_open())
-        return base::os_error();
+    base::UniqueFd file = TRY(base::open_file(path, base::FileMode::Replace));
     return base::write_all(file.get(), bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "clip/engine_line.h"
 
+#include "base/paths.h"
 #include "clip/clip_folders.h"
 #include "clip/identifier.h"
 
@@ -84,7 +85,7 @@ base::Result<std::vector<std::string>> engine_line(std::string_view run, const s
         } else if (word == "--sent") {
             if (line.size() < 2)
                 return not_a_job;
-            line.insert(line.end(), {"--src", TRY(upload_file(line[1])).string()});
+            line.insert(line.end(), {"--src", base::path_to_utf8(TRY(upload_file(line[1])))});
         } else {
             if (i + 1 >= args.size())
                 return not_a_job;
@@ -93,7 +94,7 @@ base::Result<std::vector<std::string>> engine_line(std::string_view run, const s
                 auto path = find_pick(value);
                 if (!path)
                     return base::Error{"choose the video again"};
-                line.insert(line.end(), {"--src", path->string()});
+                line.insert(line.end(), {"--src", base::path_to_utf8(*path)});
             } else if (is_allowed_option(word, value)) {
                 line.insert(line.end(), {word, value});
             } else {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clip/clip.h"
-#include "lib/app.h"
+#include "shell/app.h"
 
 namespace quillory_lib::clip {
 

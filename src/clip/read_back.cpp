@@ -1,19 +1,17 @@
 #include "clip/read_back.h"
 
 #include "base/base64.h"
-#include "base/os_error.h"
-#include "base/unique_fd.h"
+#include "base/files.h"
+#include "base/paths.h"
 #include "clip/clip_folders.h"
 
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace quillory_lib::clip {
 
@@ -45,7 +43,7 @@ PieceBuffers& piece_buffers() {
 
 struct SliceRead {
     std::size_t got = 0;
-    int error = 0;
+    std::optional<base::Error> error;
 };
 
 // Reads and encodes up to one slice from the file offset; fewer bytes only at the end of the file.
@@ -54,17 +52,14 @@ SliceRead read_slice(int fd, std::uint64_t offset, char* buffer, char* text) {
     while (slice.got < slice_size) {
         std::size_t piece = 0;
         while (piece < piece_size) {
-            ssize_t got = ::pread(fd, buffer + piece, piece_size - piece,
-                                  static_cast<off_t>(offset + slice.got + piece));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                slice.error = errno;
+            auto got = base::read_at(fd, {buffer + piece, piece_size - piece}, offset + slice.got + piece);
+            if (!got) {
+                slice.error = got.error();
                 return slice;
             }
-            if (got == 0)
+            if (*got == 0)
                 break;
-            piece += static_cast<std::size_t>(got);
+            piece += *got;
         }
         base::base64_encode_to({buffer, piece}, text + slice.got / 3 * 4);
         slice.got += piece;
@@ -92,8 +87,8 @@ base::Result<std::string> read_and_encode(int fd, std::uint64_t offset) {
     // The chunk ends with the first slice that came up short.
     std::size_t filled = 0;
     for (const auto& slice : slices) {
-        if (slice.error != 0)
-            return base::os_error(slice.error);
+        if (slice.error)
+            return *slice.error;
         filled += slice.got;
         if (slice.got < slice_size)
             break;
@@ -116,7 +111,7 @@ bool plain_components(const std::filesystem::path& relative) {
 
 base::Result<std::string> read_chunk(std::string_view job, std::string_view file, std::uint64_t offset) {
     const std::filesystem::path folder = TRY(job_folder(job));
-    std::filesystem::path relative(file);
+    const std::filesystem::path relative = base::path_from_utf8(file);
     if (!plain_components(relative))
         return gone;
     std::error_code error;
@@ -128,10 +123,8 @@ base::Result<std::string> read_chunk(std::string_view job, std::string_view file
         !std::filesystem::is_regular_file(canonical_file, error))
         return gone;
 
-    base::UniqueFd input(::open(canonical_file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!input.is_open())
-        return base::os_error();
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    base::UniqueFd input = TRY(base::open_file(canonical_file, base::FileMode::Read));
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::string(); // past the end of any file
     return read_and_encode(input.get(), offset);
 }

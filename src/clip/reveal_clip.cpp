@@ -1,6 +1,7 @@
 #include "clip/reveal_clip.h"
 
 #include "base/os_error.h"
+#include "base/paths.h"
 #include "base/thread_checks.h"
 #include "clip/clip_folders.h"
 
@@ -16,7 +17,7 @@ base::Result<void> reveal_clip(platform::Platform& platform, std::string_view pa
     auto canonical_folder = std::filesystem::canonical(folder, error);
     if (error)
         return base::os_error(error.value());
-    auto canonical_path = std::filesystem::canonical(std::filesystem::path(path), error);
+    auto canonical_path = std::filesystem::canonical(base::path_from_utf8(path), error);
     if (error)
         return base::os_error(error.value());
     if (!lies_inside(canonical_path, canonical_folder))

@@ -1,15 +1,13 @@
 #include "clip/upload.h"
 
 #include "base/base64.h"
+#include "base/files.h"
 #include "base/os_error.h"
-#include "base/unique_fd.h"
 #include "base/write_all.h"
 #include "clip/clip_folders.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace quillory_lib::clip {
 
@@ -23,10 +21,8 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     if (error)
         return base::os_error(error.value());
 
-    int flags = first ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
-    base::UniqueFd file(::open(upload.c_str(), flags | O_CLOEXEC, 0644));
-    if (!file.is_open())
-        return base::os_error();
+    base::UniqueFd file =
+        TRY(base::open_file(upload, first ? base::FileMode::Replace : base::FileMode::Append));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         return base::os_error();
@@ -36,7 +32,7 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     // A video missing a piece must not be worked on as if it were whole: the page sends it again.
     if (auto written = base::write_all(file.get(), *chunk); !written) {
         file.reset();
-        ::unlink(upload.c_str());
+        std::filesystem::remove(upload, error);
         return written;
     }
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/app.h"
 #include "login/login_listener.h"
+#include "shell/app.h"
 
 namespace quillory_lib::login {
 

@@ -4,9 +4,9 @@
 #include "base/socket_stream.h"
 #include "base/thread_checks.h"
 #include "config/window_label.h"
-#include "lib/page_callback.h"
 #include "login/login_request.h"
 #include "login/request_reader.h"
+#include "shell/page_callback.h"
 
 #include <thread>
 

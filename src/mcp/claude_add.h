@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/command_registry.h"
+#include "shell/command_registry.h"
 
 namespace quillory_lib::mcp {
 

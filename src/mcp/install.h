@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/app.h"
 #include "mcp/mcp.h"
+#include "shell/app.h"
 
 namespace quillory_lib::mcp {
 

@@ -1,7 +1,7 @@
 #include "mcp/mcp.h"
 
 #include "base/thread_checks.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 
 namespace quillory_lib::mcp {
 

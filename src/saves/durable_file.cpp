@@ -1,45 +1,37 @@
 #include "saves/durable_file.h"
 
-#include "base/os_error.h"
+#include "base/files.h"
+#include "base/random_id.h"
 #include "base/write_all.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 
 namespace quillory_lib::saves {
 
-void sync_folder(const std::filesystem::path& folder) {
-    base::UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.is_open())
-        ::fsync(fd.get());
-}
-
 base::Result<void> finish_replacement(base::UniqueFd file, const std::filesystem::path& temporary,
                                       const std::filesystem::path& target) {
-    if (::fsync(file.get()) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        auto error = base::os_error();
-        file.reset();
-        ::unlink(temporary.c_str());
-        return error;
-    }
+    // Closed before the move: Windows moves no file that is still open.
+    auto synced = base::sync_file(file.get());
     file.reset();
-    sync_folder(target.parent_path());
-    return {};
+    auto moved = synced ? base::move_over(temporary, target) : synced;
+    if (!moved) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return moved;
 }
 
 base::Result<void> replace_file(const std::filesystem::path& path, std::string_view content) {
     // A unique temporary name, so two copies of the program never write into the same one. It is made
     // readable by its owner only, which suits the private files this is used for.
-    std::string temporary = path.native() + ".XXXXXX";
-    base::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.is_open())
-        return base::os_error();
+    auto temporary = path;
+    temporary += "." + TRY(base::random_id());
+    base::UniqueFd file = TRY(base::open_file(temporary, base::FileMode::CreateNew));
     if (auto written = base::write_all(file.get(), content); !written) {
         file.reset();
-        ::unlink(temporary.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         return written.error();
     }
     return finish_replacement(std::move(file), temporary, path);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/app.h"
 #include "saves/saves.h"
+#include "shell/app.h"
 
 namespace quillory_lib::saves {
 

@@ -1,5 +1,6 @@
 #include "saves/path_text.h"
 
+#include "base/paths.h"
 #include "base/utf8.h"
 
 namespace quillory_lib::saves {
@@ -13,7 +14,7 @@ std::string file_name_text(const std::filesystem::path& path) {
     }
     if (last.empty() || last == "..")
         return {};
-    return base::utf8_lossy(last.native());
+    return base::utf8_lossy(base::path_to_utf8(last));
 }
 
 } // namespace quillory_lib::saves

@@ -1,6 +1,7 @@
 #include "saves/places_file.h"
 
 #include "base/json_writer.h"
+#include "base/paths.h"
 #include "base/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -21,8 +22,9 @@ std::uint64_t unsigned_member(const nlohmann::json& object, const char* name) {
 std::string places_json(const SavePlaces& places) {
     auto object = nlohmann::json::object();
     for (const auto& [id, place] : places)
-        object[id] = {
-            {"at", place.at}, {"path", base::utf8_lossy(place.path.native())}, {"wrote", place.wrote}};
+        object[id] = {{"at", place.at},
+                      {"path", base::utf8_lossy(base::path_to_utf8(place.path))},
+                      {"wrote", place.wrote}};
     return base::write_json(object);
 }
 
@@ -38,8 +40,8 @@ SavePlaces parse_places(std::string_view text) {
         auto path = member.find("path");
         if (path == member.end() || !path->is_string())
             continue;
-        places[id] = SavePlace{path->get<std::string>(), unsigned_member(member, "wrote"),
-                               unsigned_member(member, "at")};
+        places[id] = SavePlace{base::path_from_utf8(path->get<std::string>()),
+                               unsigned_member(member, "wrote"), unsigned_member(member, "at")};
     }
     return places;
 }

@@ -1,44 +1,39 @@
 #include "saves/save_write.h"
 
+#include "base/files.h"
 #include "base/os_error.h"
 #include "base/write_all.h"
 #include "saves/chunk_decoding.h"
 #include "saves/durable_file.h"
 #include "saves/path_text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 #include <utility>
 
 namespace quillory_lib::saves {
 
 namespace {
 
-// Nothing for a missing file, or a time before 1970 that the table cannot hold.
-std::optional<std::uint64_t> modified_milliseconds(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || status.st_mtim.tv_sec < 0)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000 +
-           static_cast<std::uint64_t>(status.st_mtim.tv_nsec) / 1000000;
-}
-
 // Appends the bytes to the temporary file, and on the last chunk puts it in the target's place.
 base::Result<void> write_temporary(const std::filesystem::path& target,
                                    const std::filesystem::path& temporary,
                                    const std::vector<std::string>& parts, const SaveChunk& chunk,
                                    std::uint64_t max_size) {
-    int flags = O_WRONLY | O_CLOEXEC | (chunk.first ? O_CREAT | O_TRUNC : O_APPEND);
-    base::UniqueFd file(::open(temporary.c_str(), flags, 0666));
-    if (!file.is_open()) {
-        auto error = base::os_error();
-        ::unlink(temporary.c_str());
-        return error;
+    auto remove_temporary = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    };
+    auto opened =
+        base::open_file(temporary, chunk.first ? base::FileMode::Replace : base::FileMode::Append, 0666);
+    if (!opened) {
+        remove_temporary();
+        return opened.error();
     }
+    base::UniqueFd file = std::move(*opened);
     auto fail = [&](base::Error error) -> base::Result<void> {
         file.reset();
-        ::unlink(temporary.c_str());
+        remove_temporary();
         return error;
     };
     struct stat status {};
@@ -72,7 +67,7 @@ base::Result<void> save_write(Saves& saves, const SaveChunk& chunk) {
     if (!place)
         return base::Error{"gone"};
     if (chunk.automatic && chunk.first) {
-        auto modified = modified_milliseconds(place->path);
+        auto modified = base::modified_milliseconds(place->path);
         if (!modified)
             return base::Error{"gone"};
         if (*modified != place->wrote)
@@ -86,7 +81,7 @@ base::Result<void> save_write(Saves& saves, const SaveChunk& chunk) {
     if (!written)
         return written;
     if (chunk.last)
-        saves.record_write(chunk.id, modified_milliseconds(place->path).value_or(0));
+        saves.record_write(chunk.id, base::modified_milliseconds(place->path).value_or(0));
     return {};
 }
 

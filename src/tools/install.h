@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app.h"
+#include "shell/app.h"
 #include "tools/tools_options.h"
 
 namespace quillory_lib::tools {

@@ -1,6 +1,7 @@
 #include "tools/pack_download.h"
 
 #include "base/os_error.h"
+#include "base/paths.h"
 #include "base/process.h"
 #include "tools/kit_check.h"
 #include "tools/kit_install.h"
@@ -11,9 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -43,7 +42,7 @@ std::string piece_name(int number) {
 }
 
 bool exited_cleanly(int wait_status) {
-    return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+    return base::exit_code(wait_status) == 0;
 }
 
 class PackDownload {
@@ -102,12 +101,13 @@ class PackDownload {
         base::Process curl = TRY(base::Process::start(
             {m_options.curl,
              {"-q", "-sf", "--retry", "3", "--connect-timeout", "20", "--speed-limit", "1000", "--speed-time",
-              "60", "--max-filesize", std::to_string(largest_piece), "-o", piece_path().string(), url},
+              "60", "--max-filesize", std::to_string(largest_piece), "-o", base::path_to_utf8(piece_path()),
+              url},
              false,
              false,
              {}}));
         auto end_curl = [&] {
-            ::kill(curl.pid(), SIGKILL);
+            curl.kill();
             (void)curl.wait();
         };
         int status = 0;
@@ -147,11 +147,12 @@ class PackDownload {
         fs::create_directories(unpack_folder(), error);
         if (error)
             return base::os_error(error.value());
-        auto status = base::run_process({m_options.tar,
-                                         {"-xzf", pack_path().string(), "-C", unpack_folder().string()},
-                                         false,
-                                         false,
-                                         {}});
+        auto status = base::run_process(
+            {m_options.tar,
+             {"-xzf", base::path_to_utf8(pack_path()), "-C", base::path_to_utf8(unpack_folder())},
+             false,
+             false,
+             {}});
         if (!status)
             return status.error();
         if (!exited_cleanly(*status))

@@ -4,7 +4,7 @@
 // it with tar and installs the kit. It raises progress reports while it works and exactly one end report
 // through window.quilloryTool when it is done, after clearing the busy flag.
 
-#include "lib/app.h"
+#include "shell/app.h"
 #include "tools/tools_options.h"
 
 namespace quillory_lib::tools {

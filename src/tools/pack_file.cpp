@@ -1,20 +1,17 @@
 #include "tools/pack_file.h"
 
+#include "base/files.h"
 #include "base/os_error.h"
 #include "base/write_all.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
 namespace quillory_lib::tools {
 
 base::Result<PackFile> PackFile::create(const std::filesystem::path& path) {
-    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd.is_open())
-        return base::os_error();
-    return PackFile(std::move(fd));
+    return PackFile(TRY(base::open_file(path, base::FileMode::Replace)));
 }
 
 base::Result<void> PackFile::append(std::string_view bytes) {
@@ -22,15 +19,11 @@ base::Result<void> PackFile::append(std::string_view bytes) {
 }
 
 base::Result<void> PackFile::sync() {
-    if (::fsync(m_fd.get()) != 0)
-        return base::os_error();
-    return {};
+    return base::sync_file(m_fd.get());
 }
 
 base::Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.is_open())
-        return base::os_error();
+    base::UniqueFd fd = TRY(base::open_file(path, base::FileMode::Read));
     std::string bytes;
     char buffer[1 << 16];
     for (;;) {

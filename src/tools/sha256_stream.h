@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-struct evp_md_ctx_st;
-
 namespace quillory_lib::tools {
 
 class Sha256Stream {
@@ -23,10 +21,9 @@ class Sha256Stream {
     std::string finish_hex();
 
   private:
-    struct Free {
-        void operator()(evp_md_ctx_st* context) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+    // OpenSSL's digest context; BCrypt's hash on Windows.
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace quillory_lib::tools

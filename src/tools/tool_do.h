@@ -3,7 +3,7 @@
 // The tool_do command: the page's one way to check, fetch, stop and remove the tool kit. Runs on a
 // command task; it never waits for a download.
 
-#include "lib/app.h"
+#include "shell/app.h"
 #include "tools/tools_options.h"
 
 #include <string>

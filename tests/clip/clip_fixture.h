@@ -4,7 +4,7 @@
 // XDG_DATA_HOME), acting as the page: it calls the clip commands and reads back what the engines relayed.
 
 #include "clip/install.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 #include "support/running_app.h"
 
 #include <gtest/gtest.h>

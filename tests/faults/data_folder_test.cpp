@@ -3,10 +3,10 @@
 
 #include "base/base64.h"
 #include "clip/install.h"
-#include "lib/page_callback.h"
 #include "outcomes.h"
 #include "saves/install.h"
 #include "saves/temp_folder.h"
+#include "shell/page_callback.h"
 #include "small_disk.h"
 #include "support/running_app.h"
 #include "tools/install.h"

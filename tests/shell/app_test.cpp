@@ -1,5 +1,5 @@
 #include "config/settings.h"
-#include "lib/main_window.h"
+#include "shell/main_window.h"
 #include "support/running_app.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 
 #include "support/running_app.h"
 

@@ -1,5 +1,5 @@
-#include "lib/download_rule.h"
-#include "lib/navigation_rule.h"
+#include "shell/download_rule.h"
+#include "shell/navigation_rule.h"
 
 #include <gtest/gtest.h>
 

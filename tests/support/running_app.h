@@ -3,8 +3,8 @@
 // An App on the headless platform, its loop running on a thread of its own as the main thread, so a
 // test can act as the page and the user from the test thread.
 
-#include "lib/app.h"
 #include "platform/headless/headless_platform.h"
+#include "shell/app.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "lib/command_access.h"
+#include "shell/command_access.h"
 
 #include "config/capability.h"
 

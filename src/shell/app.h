@@ -4,9 +4,9 @@
 // setup step to the exit handler. Features install themselves into it before run(); after that it is
 // shared by every thread, and the states live until the process ends.
 
-#include "lib/command_registry.h"
-#include "lib/page_callback.h"
 #include "platform/platform.h"
+#include "shell/command_registry.h"
+#include "shell/page_callback.h"
 
 #include <cstdlib>
 #include <functional>

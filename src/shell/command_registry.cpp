@@ -1,9 +1,9 @@
-#include "lib/command_registry.h"
+#include "shell/command_registry.h"
 
 #include "base/thread_checks.h"
 
 #include "config/commands.h"
-#include "lib/command_access.h"
+#include "shell/command_access.h"
 
 #include <algorithm>
 #include <cassert>

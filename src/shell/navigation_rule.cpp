@@ -1,4 +1,4 @@
-#include "lib/navigation_rule.h"
+#include "shell/navigation_rule.h"
 
 #include "base/url.h"
 

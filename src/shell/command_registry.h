@@ -4,9 +4,9 @@
 // arguments by the command's table and runs the body the command's feature registered: main-thread
 // commands inside the dispatcher, task commands on the worker pool. Every call is answered exactly once.
 
-#include "lib/command_args.h"
-#include "lib/task_pool.h"
 #include "platform/platform.h"
+#include "shell/command_args.h"
+#include "shell/task_pool.h"
 
 #include <functional>
 #include <map>

@@ -1,9 +1,9 @@
-#include "lib/main_window.h"
+#include "shell/main_window.h"
 
 #include "config/settings.h"
-#include "lib/download_rule.h"
-#include "lib/navigation_rule.h"
-#include "lib/page_callback.h"
+#include "shell/download_rule.h"
+#include "shell/navigation_rule.h"
+#include "shell/page_callback.h"
 
 namespace quillory_lib {
 

@@ -1,5 +1,6 @@
-#include "lib/download_rule.h"
+#include "shell/download_rule.h"
 
+#include "base/paths.h"
 #include "base/url.h"
 #include "base/utf8.h"
 
@@ -28,7 +29,7 @@ std::string last_path_segment(std::string_view url) {
 
 std::string download_file_name(const platform::DownloadStart& start) {
     if (start.proposed_destination) {
-        auto name = start.proposed_destination->filename().string();
+        auto name = base::path_to_utf8(start.proposed_destination->filename());
         if (is_usable_name(name))
             return name;
     }
@@ -43,13 +44,13 @@ download_destination(const std::optional<std::filesystem::path>& downloads_folde
                      const platform::DownloadStart& start) {
     if (!downloads_folder)
         return std::nullopt;
-    return *downloads_folder / download_file_name(start);
+    return *downloads_folder / base::path_from_utf8(download_file_name(start));
 }
 
 std::string download_toast(bool succeeded, const std::optional<std::filesystem::path>& final_path) {
     if (!succeeded || !final_path)
         return "The download did not finish";
-    auto name = final_path->filename().string();
+    auto name = base::path_to_utf8(final_path->filename());
     if (name.empty() || !base::is_valid_utf8(name))
         name = "file";
     return "Saved to Downloads: " + name;

@@ -1,4 +1,4 @@
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 
 #include "base/json_writer.h"
 #include "config/window_label.h"

@@ -1,4 +1,4 @@
-#include "lib/task_pool.h"
+#include "shell/task_pool.h"
 
 #include <cstdlib>
 

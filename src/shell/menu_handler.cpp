@@ -1,7 +1,7 @@
-#include "lib/menu_handler.h"
+#include "shell/menu_handler.h"
 
 #include "config/window_label.h"
-#include "lib/page_callback.h"
+#include "shell/page_callback.h"
 
 namespace quillory_lib {
 

@@ -1,9 +1,9 @@
-#include "lib/app.h"
+#include "shell/app.h"
 
 #include "base/folders.h"
 #include "base/thread_checks.h"
-#include "lib/main_window.h"
-#include "lib/menu_handler.h"
+#include "shell/main_window.h"
+#include "shell/menu_handler.h"
 
 #include <iostream>
 

@@ -1,0 +1,37 @@
+#include "base/os_error.h"
+
+#include "base/text_win32.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace quillory_lib::base {
+
+std::string os_error_text(int error_number) {
+    char buffer[256];
+    if (strerror_s(buffer, sizeof buffer, error_number) != 0)
+        return "Unknown error " + std::to_string(error_number);
+    return buffer;
+}
+
+Error windows_error() {
+    return windows_error(::GetLastError());
+}
+
+Error windows_error(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0)
+        return Error{"Windows error " + std::to_string(code)};
+    std::wstring_view message(text, length);
+    // The system's texts end with a line break, which no other error text here carries.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.remove_suffix(1);
+    std::string utf8 = utf8_from_wide(message);
+    ::LocalFree(text);
+    return Error{std::move(utf8)};
+}
+
+} // namespace quillory_lib::base
