@@ -1,5 +1,5 @@
-// The native dialogs on a screen (run on a virtual one, see e2e/headless.sh): a worker asks, the dialog
-// shows on the main thread, a user answers it with the keyboard, found by its title with xdotool.
+// The native dialogs on a screen (a virtual one, see on_screen.sh): a worker asks, the dialog shows on
+// the main thread, a user answers it with the keyboard, found by its title with xdotool (answer_dialogs.sh).
 
 #include "platform/win32/win32_platform.h"
 
@@ -24,67 +24,27 @@ using test_support::pump_until;
 
 namespace {
 
-// xdotool is a program of the machine outside Wine, which Wine starts as it is; a shell of the machine
-// runs it, so its arguments are quoted as for that shell. Wine does not pass on such a program's exit
-// status, so what xdotool printed is the answer: a search prints the windows it found.
-std::string xdotool(const std::string& arguments) {
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherited, 0))
-        return {};
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    std::string shell_command = "exec " QUILLORY_XDOTOOL " " + arguments;
-    std::wstring command_line =
-        L"Z:/bin/sh -c \"" + std::wstring(shell_command.begin(), shell_command.end()) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
-    PROCESS_INFORMATION started{};
-    bool ran = CreateProcessW(L"Z:/bin/sh", command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                              &startup, &started);
-    CloseHandle(write_end);
-    std::string output;
-    if (ran) {
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
-        // Ends when xdotool does; its own waits end within seconds.
-        char buffer[256];
-        DWORD size = 0;
-        while (ReadFile(read_end, buffer, sizeof buffer, &size, nullptr) && size > 0)
-            output.append(buffer, size);
-    }
-    CloseHandle(read_end);
-    return output;
-}
-
-std::string window_named(const std::string& title) {
-    return "search --onlyvisible --name '^" + title + "$'";
-}
-
-// Types into the dialog, as a user would (the screen has no window manager, so the dialog is given the
-// keyboard directly), until the asking thread has its answer: the keys can reach the
-// dialog before it is ready for them on a busy machine, so while no answer comes the steps are tried
-// again.
+// Asks answer_dialogs.sh, which runs this program, to play the user: it finds the dialog by its title
+// and runs the steps with xdotool until the asking thread has its answer. The request is written whole
+// under another name and renamed into place, so the script never reads half of one.
 void answer_dialog(const std::string& title, const std::vector<std::string>& steps,
                    const std::atomic<bool>& answered) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!answered && std::chrono::steady_clock::now() < give_up) {
-        if (xdotool(window_named(title)).empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
-        }
-        // Wine may hand the focus on within the dialog before xdotool sees it arrive, so its own wait
-        // for the focus is not trusted; the answer coming back is what counts.
-        xdotool(window_named(title) + " windowfocus");
+    const char* request = std::getenv("QUILLORY_DIALOG_REQUEST");
+    ASSERT_NE(request, nullptr) << "run this test through answer_dialogs.sh";
+    std::filesystem::path request_file(request);
+    auto partial = request_file;
+    partial += ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary);
+        file << title << '\n';
         for (const auto& step : steps)
-            xdotool(step);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!answered && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            file << step << '\n';
     }
+    std::filesystem::rename(partial, request_file);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!answered && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::filesystem::remove(request_file);
     if (!answered)
         ADD_FAILURE() << "the " << title << " dialog took none of the answers";
 }
