@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -39,30 +38,25 @@ TEST(MainQueue, WorkFromTheMainThreadWaitsItsTurnBehindEarlierWork) {
 TEST(MainQueue, EachThreadsWorkArrivesInTheOrderItWasHandedOver) {
     auto queue = make_queue();
     ASSERT_TRUE(queue);
-    // More than a thread's message queue holds (10,000), so posting a message per piece would fail.
+    // All of it is handed over before the main thread drains any: more than a thread's message queue
+    // holds (10,000), so a message for each piece would be refused.
     constexpr int threads = 4;
     constexpr int per_thread = 5000;
     std::vector<std::vector<int>> seen(threads);
-    std::atomic<int> senders_done = 0;
     std::vector<std::thread> senders;
     for (int t = 0; t < threads; ++t)
         senders.emplace_back([&, t] {
             for (int i = 0; i < per_thread; ++i)
-                queue->post([&, t, i] { seen[t].push_back(i); });
-            ++senders_done;
+                ASSERT_TRUE(queue->post([&, t, i] { seen[t].push_back(i); }));
         });
-    // The main thread drains while the others still hand work over.
-    bool all_seen = pump_until([&] {
-        if (senders_done < threads)
-            return false;
+    for (auto& sender : senders)
+        sender.join();
+    ASSERT_TRUE(pump_until([&] {
         for (const auto& list : seen)
             if (list.size() != per_thread)
                 return false;
         return true;
-    });
-    for (auto& sender : senders)
-        sender.join();
-    ASSERT_TRUE(all_seen);
+    }));
     for (const auto& list : seen)
         for (int i = 0; i < per_thread; ++i)
             ASSERT_EQ(list[i], i);

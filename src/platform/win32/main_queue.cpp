@@ -48,10 +48,9 @@ bool MainQueue::post(std::function<void()> work) {
         return false;
     m_work.push_back(std::move(work));
     // One wake message at a time, so a flood cannot fill the thread's message queue (it holds 10,000).
-    if (!m_wake_pending) {
-        m_wake_pending = true;
-        PostMessageW(m_window, wake_message, 0, 0);
-    }
+    // When the queue is full of other messages, the next hand-over tries again.
+    if (!m_wake_pending)
+        m_wake_pending = PostMessageW(m_window, wake_message, 0, 0) != 0;
     return true;
 }
 
