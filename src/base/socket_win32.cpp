@@ -70,8 +70,8 @@ Result<Socket, ListenError> Socket::listen_on_loopback(std::uint16_t port) {
     if (!made)
         return ListenError{made.error()};
     Socket socket = std::move(*made);
-    // Windows lets a second socket with SO_REUSEADDR take over a bound port; this forbids that, and
-    // unlike on Linux a listener binds beside connections in TIME_WAIT without any option.
+    // On Windows SO_REUSEADDR means that another socket may take over a bound port, not Linux's reuse
+    // beside TIME_WAIT; this forbids the take-over instead.
     BOOL on = TRUE;
     if (::setsockopt(socket.m_handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
                      sizeof on) != 0)
