@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -69,8 +70,11 @@ DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::pat
         std::thread person(user, std::cref(answered));
         run.answered = pump_until([&] { return answered.load(); }, std::chrono::seconds(300));
         person.join();
-        if (!run.answered)
-            std::_Exit(1); // the worker still waits inside a dialog nobody can close
+        if (!run.answered) {
+            // The worker still waits inside a dialog nobody can close, so the test cannot end normally.
+            std::fprintf(stderr, "a dialog was left open and unanswered\n");
+            std::_Exit(1);
+        }
         worker.join();
     }
     CoUninitialize();
