@@ -4,18 +4,27 @@
 #include "clip/install.h"
 #include "login/install.h"
 #include "mcp/install.h"
-#include "platform/gtk/gtk_platform.h"
 #include "saves/install.h"
 #include "shell/app.h"
 #include "tools/install.h"
 
 #include <csignal>
 
+#ifdef _WIN32
+#include "platform/win32/win32_platform.h"
+using WindowPlatform = quillory_lib::platform::Win32Platform;
+#else
+#include "platform/gtk/gtk_platform.h"
+using WindowPlatform = quillory_lib::platform::GtkPlatform;
+#endif
+
 int main() {
+#ifdef SIGPIPE
     // A peer that hangs up must not end the program; writes then fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
-    quillory_lib::platform::GtkPlatform platform;
+    WindowPlatform platform;
     quillory_lib::App app(platform);
 
     // Each feature installs its state, commands and steps. The order is the exit handler's too: Clipping

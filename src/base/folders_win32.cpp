@@ -1,5 +1,6 @@
 #include "base/folders.h"
 
+#include "base/known_folder_win32.h"
 #include "base/paths.h"
 #include "config/product.h"
 
@@ -10,8 +11,6 @@
 
 namespace quillory_lib::base {
 
-namespace {
-
 std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
     wchar_t* path = nullptr;
     std::optional<std::filesystem::path> folder;
@@ -20,8 +19,6 @@ std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
     ::CoTaskMemFree(path);
     return folder;
 }
-
-} // namespace
 
 std::optional<std::filesystem::path> home_folder() {
     return known_folder(FOLDERID_Profile);

@@ -1,0 +1,49 @@
+#pragma once
+
+// The real window system on Windows: Win32, with WebView2 as the web view. The thread that makes the
+// platform must be the one that calls run(); it becomes the main thread, whose message loop owns every
+// window. Other threads reach it through the one ordered queue.
+
+#include "platform/platform.h"
+#include "platform/win32/main_queue.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace quillory_lib::platform {
+
+struct Win32PlatformOptions {
+    // The helpers for the browser hand-off and for showing a file; unset, the system's own
+    // rundll32.exe and explorer.exe. Tests point them at recorders.
+    std::optional<std::filesystem::path> rundll32;
+    std::optional<std::filesystem::path> explorer;
+};
+
+class FileDialogs;
+
+class Win32Platform final : public Platform {
+  public:
+    explicit Win32Platform(Win32PlatformOptions options = {});
+    ~Win32Platform() override;
+
+    base::Result<void> run(std::function<base::Result<void>()> setup, std::function<void()> on_exit) override;
+    base::Result<void> create_main_window(MainWindowOptions options) override;
+    std::shared_ptr<Window> find_window(std::string_view label) override;
+    void post_to_main(std::function<void()> work) override;
+    void set_call_handler(std::function<void(PageCall)> handler) override;
+    void set_menu_handler(std::function<void(const std::string& id)> handler) override;
+    std::optional<std::filesystem::path> choose_open_file(const FileFilter& filter) override;
+    std::optional<std::filesystem::path> choose_save_file(const std::string& proposed_name) override;
+    void open_in_browser(const std::string& url) override;
+    base::Result<void> reveal_file(const std::filesystem::path& file) override;
+
+  private:
+    std::filesystem::path m_rundll32;
+    std::filesystem::path m_explorer;
+    // Made with the platform; when it cannot be, run() answers why.
+    base::Result<std::unique_ptr<MainQueue>> m_queue;
+    std::unique_ptr<FileDialogs> m_dialogs;
+};
+
+} // namespace quillory_lib::platform

@@ -1,0 +1,134 @@
+// The native dialogs on a screen (a virtual one, see on_screen.sh): a worker asks, the dialog shows on
+// the main thread, a user answers it with the keyboard, found by its title with xdotool (answer_dialogs.sh).
+
+#include "platform/win32/win32_platform.h"
+
+#include "message_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace quillory_lib;
+using namespace quillory_lib::platform;
+using test_support::pump_until;
+
+namespace {
+
+// Asks answer_dialogs.sh, which runs this program, to play the user: it finds the dialog by its title
+// and runs the steps with xdotool until the asking thread has its answer. The request is written whole
+// under another name and renamed into place, so the script never reads half of one.
+void answer_dialog(const std::string& title, const std::vector<std::string>& steps,
+                   const std::atomic<bool>& answered) {
+    const char* request = std::getenv("QUILLORY_DIALOG_REQUEST");
+    ASSERT_NE(request, nullptr) << "run this test through answer_dialogs.sh";
+    std::filesystem::path request_file(request);
+    auto partial = request_file;
+    partial += ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary);
+        file << title << '\n';
+        for (const auto& step : steps)
+            file << step << '\n';
+    }
+    std::filesystem::rename(partial, request_file);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!answered && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::filesystem::remove(request_file);
+    if (!answered)
+        ADD_FAILURE() << "the " << title << " dialog took none of the answers";
+}
+
+struct DialogRun {
+    std::optional<std::filesystem::path> chosen;
+    bool answered = false;
+};
+
+// This thread stands in for the program's main thread and runs its message loop while a worker asks.
+DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::path>(Win32Platform&)>& ask,
+                          const std::function<void(const std::atomic<bool>& answered)>& user) {
+    EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    DialogRun run;
+    {
+        Win32Platform platform;
+        std::atomic<bool> answered = false;
+        std::thread worker([&] {
+            run.chosen = ask(platform);
+            answered = true;
+        });
+        std::thread person(user, std::cref(answered));
+        run.answered = pump_until([&] { return answered.load(); }, std::chrono::seconds(300));
+        person.join();
+        if (!run.answered) {
+            // The worker still waits inside a dialog nobody can close, so the test cannot end normally.
+            std::fprintf(stderr, "a dialog was left open and unanswered\n");
+            std::_Exit(1);
+        }
+        worker.join();
+    }
+    CoUninitialize();
+    return run;
+}
+
+std::filesystem::path scratch_folder() {
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("quillory-dialogs-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+TEST(FileDialogs, TheSaveDialogProposesTheNameAndAnswersThePathTheUserTyped) {
+    auto folder = scratch_folder();
+    auto target = folder / "typed name.mp4";
+    auto typed = run_with_dialog(
+        [](Win32Platform& platform) { return platform.choose_save_file("clip.mp4"); },
+        [&](const std::atomic<bool>& answered) {
+            answer_dialog("Save",
+                          {"key End shift+Home", "type --delay 5 '" + target.string() + "'", "key Return"},
+                          answered);
+        });
+    EXPECT_TRUE(typed.answered);
+    EXPECT_EQ(typed.chosen, target);
+
+    auto proposed = run_with_dialog(
+        [](Win32Platform& platform) { return platform.choose_save_file("clip.mp4"); },
+        [&](const std::atomic<bool>& answered) { answer_dialog("Save", {"key Return"}, answered); });
+    ASSERT_TRUE(proposed.chosen);
+    EXPECT_EQ(proposed.chosen->filename(), "clip.mp4");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
+    auto folder = scratch_folder();
+    auto video = folder / "take 1.MP4";
+    std::ofstream(video) << "video";
+    FileFilter filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
+    auto chosen = run_with_dialog(
+        [&](Win32Platform& platform) { return platform.choose_open_file(filter); },
+        [&](const std::atomic<bool>& answered) {
+            answer_dialog("Open",
+                          {"key End shift+Home", "type --delay 5 '" + video.string() + "'", "key Return"},
+                          answered);
+        });
+    EXPECT_EQ(chosen.chosen, video);
+
+    auto cancelled = run_with_dialog(
+        [&](Win32Platform& platform) { return platform.choose_open_file(filter); },
+        [&](const std::atomic<bool>& answered) { answer_dialog("Open", {"key Escape"}, answered); });
+    EXPECT_TRUE(cancelled.answered);
+    EXPECT_EQ(cancelled.chosen, std::nullopt);
+    std::filesystem::remove_all(folder);
+}

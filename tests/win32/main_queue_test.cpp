@@ -1,0 +1,98 @@
+#include "platform/win32/main_queue.h"
+
+#include "message_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using quillory_lib::platform::MainQueue;
+using test_support::pump_until;
+
+namespace {
+
+std::unique_ptr<MainQueue> make_queue() {
+    auto queue = MainQueue::create();
+    EXPECT_TRUE(queue) << queue.error().text;
+    return queue ? std::move(queue).value() : nullptr;
+}
+
+} // namespace
+
+TEST(MainQueue, WorkFromTheMainThreadWaitsItsTurnBehindEarlierWork) {
+    auto queue = make_queue();
+    ASSERT_TRUE(queue);
+    std::vector<int> order;
+    queue->post([&] {
+        order.push_back(1);
+        // Handed over while the loop runs work: it must not run inline, ahead of 2.
+        queue->post([&] { order.push_back(3); });
+    });
+    queue->post([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    ASSERT_TRUE(pump_until([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MainQueue, EachThreadsWorkArrivesInTheOrderItWasHandedOver) {
+    auto queue = make_queue();
+    ASSERT_TRUE(queue);
+    // All of it is handed over before the main thread drains any: more than a thread's message queue
+    // holds (10,000), so a message for each piece would be refused.
+    constexpr int threads = 4;
+    constexpr int per_thread = 5000;
+    std::vector<std::vector<int>> seen(threads);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < threads; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i)
+                ASSERT_TRUE(queue->post([&, t, i] { seen[t].push_back(i); }));
+        });
+    for (auto& sender : senders)
+        sender.join();
+    ASSERT_TRUE(pump_until([&] {
+        for (const auto& list : seen)
+            if (list.size() != per_thread)
+                return false;
+        return true;
+    }));
+    for (const auto& list : seen)
+        for (int i = 0; i < per_thread; ++i)
+            ASSERT_EQ(list[i], i);
+}
+
+TEST(MainQueue, WorkHandedOverDuringAModalLoopRunsInsideIt) {
+    auto queue = make_queue();
+    ASSERT_TRUE(queue);
+    std::vector<std::string> order;
+    bool inner_ran = false;
+    bool inner_loop_ended = false;
+    queue->post([&] {
+        order.push_back("dialog shown");
+        // As a dialog's modal loop would: another thread hands work over while it runs.
+        std::thread([&] { queue->post([&] { inner_ran = true; }); }).join();
+        inner_loop_ended = pump_until([&] { return inner_ran; }, std::chrono::seconds(30));
+        order.push_back("dialog closed");
+    });
+    queue->post([&] { order.push_back("after the dialog"); });
+    ASSERT_TRUE(pump_until([&] { return order.size() == 3; }));
+    EXPECT_TRUE(inner_loop_ended) << "work handed over while a modal loop ran waited for it to end";
+    EXPECT_EQ(order, (std::vector<std::string>{"dialog shown", "after the dialog", "dialog closed"}));
+}
+
+TEST(MainQueue, AClosedQueueRefusesAndDropsWork) {
+    auto queue = make_queue();
+    ASSERT_TRUE(queue);
+    bool ran = false;
+    EXPECT_TRUE(queue->post([&] { ran = true; }));
+    queue->close();
+    EXPECT_FALSE(queue->post([&] { ran = true; }));
+    // Posted messages come in order: once this one is here, the wake posted before the close was handled.
+    constexpr UINT marker = WM_APP + 77;
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), marker, 0, 0));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0 && message.message != marker)
+        DispatchMessageW(&message);
+    EXPECT_FALSE(ran);
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# missing_runtime.sh PROGRAM: on a machine without the WebView2 runtime the program shows the "Error"
+# message box, a key press closes it, and it ends with exit code 101, having said why on standard error.
+set -euo pipefail
+program=$1
+folder=$(mktemp -d)
+trap 'kill "$started" 2>/dev/null || true; rm -rf "$folder"' EXIT
+fail() {
+    echo "missing runtime: $1" >&2
+    cat "$folder/stderr" >&2 || true
+    exit 1
+}
+
+wine "$program" 2>"$folder/stderr" &
+started=$!
+
+shown=false
+for ((i = 0; i < 1200; i++)); do
+    if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
+        shown=true
+        break
+    fi
+    kill -0 "$started" 2>/dev/null || break
+    sleep 0.1
+done
+$shown || fail "no window titled Error appeared within two minutes"
+
+# The key can come before the box takes input on a busy machine, so it is pressed until the program ends.
+for ((i = 0; i < 120; i++)); do
+    kill -0 "$started" 2>/dev/null || break
+    xdotool search --onlyvisible --name '^Error$' windowfocus key Return >/dev/null 2>&1 || true
+    sleep 0.5
+done
+kill -0 "$started" 2>/dev/null && fail "the program did not end within a minute of the key presses"
+
+status=0
+wait "$started" || status=$?
+[ "$status" -eq 101 ] || fail "the program ended with $status, not 101"
+# Windows ends the line with a carriage return as well.
+tr -d '\r' <"$folder/stderr" | grep -qx 'Failed to setup app: the WebView2 runtime is not installed' ||
+    fail "standard error did not give the reason"
+echo "missing runtime: Error shown, closed with a key, exit code 101"
