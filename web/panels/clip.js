@@ -105,24 +105,24 @@ export async function preview(clipId) {
   return { file, chunks, blob, duration };
 }
 
-// WebKitGTK's player now and then misreads a blob while it first loads it and gives up with "not
-// supported"; the same blob plays on a fresh load, so it gets a few, each after a short pause.
-async function showInPlayer(blob, loads = 6) {
-  for (let load = 1; ; load++) {
-    if (player.src) URL.revokeObjectURL(player.src);
-    const ready = new Promise((resolve, reject) => {
-      player.onloadedmetadata = () => resolve(player.duration);
-      player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
-    });
-    player.src = URL.createObjectURL(blob);
-    player.hidden = false;
-    try {
-      return await ready;
-    } catch (error) {
-      if (load === loads) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 300 * load));
-    }
-  }
+// The player gets a data: address, not a blob: one. WebKitGTK streams a blob: address through a
+// 2 MiB ring buffer, and when the demuxer comes back to the start of the file after the buffer
+// has wrapped, as it does on a busy machine, it reads bytes from 2 MiB on and gives up with "not
+// supported". A data: address is read in place, with no such buffer.
+async function showInPlayer(blob) {
+  const address = await new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
+  const ready = new Promise((resolve, reject) => {
+    player.onloadedmetadata = () => resolve(player.duration);
+    player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
+  });
+  player.src = address;
+  player.hidden = false;
+  return ready;
 }
 
 export function exportClips(ids, { out = 'auto', captions = 'bold' } = {}) {
