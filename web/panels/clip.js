@@ -105,17 +105,19 @@ export async function preview(clipId) {
   return { file, chunks, blob, duration };
 }
 
-// The player gets a data: address, not a blob: one. WebKitGTK streams a blob: address through a
-// 2 MiB ring buffer, and when the demuxer comes back to the start of the file after the buffer
-// has wrapped, as it does on a busy machine, it reads bytes from 2 MiB on and gives up with "not
-// supported". A data: address is read in place, with no such buffer.
+// WebKit plays no media address longer than this (64 Mi characters, measured): a data: address
+// holds clips of up to about 48 MiB.
+const longestAddress = 64 * 1024 * 1024;
+
+// The player gets a data: address where one fits. WebKitGTK streams a blob: address through a 2 MiB
+// ring buffer, and when the demuxer comes back to the start of the file after the buffer has
+// wrapped, as it does on a busy machine, it reads bytes from 2 MiB on and gives up with "not
+// supported". A data: address is read in place, with no such buffer; a longer clip can only go by
+// blob: and may meet that fault.
 async function showInPlayer(blob) {
-  const address = await new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
+  if (player.src.startsWith('blob:')) URL.revokeObjectURL(player.src);
+  const length = `data:${blob.type};base64,`.length + 4 * Math.ceil(blob.size / 3);
+  const address = length <= longestAddress ? await dataAddress(blob) : URL.createObjectURL(blob);
   const ready = new Promise((resolve, reject) => {
     player.onloadedmetadata = () => resolve(player.duration);
     player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
@@ -123,6 +125,15 @@ async function showInPlayer(blob) {
   player.src = address;
   player.hidden = false;
   return ready;
+}
+
+function dataAddress(blob) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
 }
 
 export function exportClips(ids, { out = 'auto', captions = 'bold' } = {}) {
