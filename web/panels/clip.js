@@ -105,24 +105,35 @@ export async function preview(clipId) {
   return { file, chunks, blob, duration };
 }
 
-// WebKitGTK's player now and then misreads a blob while it first loads it and gives up with "not
-// supported"; the same blob plays on a fresh load, so it gets a few, each after a short pause.
-async function showInPlayer(blob, loads = 6) {
-  for (let load = 1; ; load++) {
-    if (player.src) URL.revokeObjectURL(player.src);
-    const ready = new Promise((resolve, reject) => {
-      player.onloadedmetadata = () => resolve(player.duration);
-      player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
-    });
-    player.src = URL.createObjectURL(blob);
-    player.hidden = false;
-    try {
-      return await ready;
-    } catch (error) {
-      if (load === loads) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 300 * load));
-    }
-  }
+// WebKit plays no media address longer than this (64 Mi characters, measured): a data: address
+// holds clips of up to about 48 MiB.
+const longestAddress = 64 * 1024 * 1024;
+
+// The player gets a data: address where one fits. WebKitGTK streams a blob: address through a 2 MiB
+// ring buffer, and when the demuxer comes back to the start of the file after the buffer has
+// wrapped, as it does on a busy machine, it reads bytes from 2 MiB on and gives up with "not
+// supported". A data: address is read in place, with no such buffer; a longer clip can only go by
+// blob: and may meet that fault.
+async function showInPlayer(blob) {
+  if (player.src.startsWith('blob:')) URL.revokeObjectURL(player.src);
+  const length = `data:${blob.type};base64,`.length + 4 * Math.ceil(blob.size / 3);
+  const address = length <= longestAddress ? await dataAddress(blob) : URL.createObjectURL(blob);
+  const ready = new Promise((resolve, reject) => {
+    player.onloadedmetadata = () => resolve(player.duration);
+    player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
+  });
+  player.src = address;
+  player.hidden = false;
+  return ready;
+}
+
+function dataAddress(blob) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
 }
 
 export function exportClips(ids, { out = 'auto', captions = 'bold' } = {}) {
