@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_main_window.h"
 
+#include "platform/gtk/destroyed_window.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/page_bridge.h"
 
@@ -217,6 +218,7 @@ void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
     g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::destroyed), this);
     g_signal_connect(m_window, "destroy-event", G_CALLBACK(Signals::destroyed_from_outside), this);
     gtk_widget_show_all(m_window);
+    let_window_be_destroyed_from_outside(gtk_widget_get_window(m_window));
     m_activation = std::make_unique<WindowActivation>(window);
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
