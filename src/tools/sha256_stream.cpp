@@ -1,6 +1,6 @@
 #include "tools/sha256_stream.h"
 
-#include "tools/hex_digest.h"
+#include "base/hex_text.h"
 
 #include <openssl/evp.h>
 
@@ -30,7 +30,7 @@ std::string Sha256Stream::finish_hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(m_state->context, digest, &length);
-    return hex_digest({digest, length});
+    return base::lower_hex({digest, length});
 }
 
 } // namespace quillory_lib::tools

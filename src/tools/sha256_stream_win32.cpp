@@ -1,6 +1,6 @@
 #include "tools/sha256_stream.h"
 
-#include "tools/hex_digest.h"
+#include "base/hex_text.h"
 
 #include <windows.h>
 
@@ -39,7 +39,7 @@ void Sha256Stream::update(std::string_view bytes) {
 std::string Sha256Stream::finish_hex() {
     unsigned char digest[32];
     ::BCryptFinishHash(m_state->hash, digest, sizeof digest, 0);
-    return hex_digest(digest);
+    return base::lower_hex(digest);
 }
 
 } // namespace quillory_lib::tools
