@@ -1,6 +1,12 @@
 // The child the process tests start, the same on every system: "echo" copies standard input upper-cased,
 // then each argument after it on a line of its own, then the variable QUILLORY_TEST_ADDED; "exit N"
-// ends with N; "hang" waits until it is ended.
+// ends with N; "hang" waits until it is ended; "start tied|free PROGRAM [ARGUMENTS...]" starts the
+// program from a thread of its own, which waits for it, tied to that thread or not, and says the
+// program's process id on standard output (the tests kill this child and look at what becomes of that
+// one).
+
+#include "base/paths.h"
+#include "base/process.h"
 
 #include <cctype>
 #include <cstdio>
@@ -38,6 +44,25 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
     return texts;
 }
 
+// Answers when the started program has ended, or at once when it could not start.
+void start_and_wait(const std::vector<std::string>& args) {
+    using namespace quillory_lib::base;
+    ProcessOptions options{.program = path_from_utf8(args[3]),
+                           .arguments = {args.begin() + 4, args.end()},
+                           .end_with_starting_thread = args[2] == "tied"};
+    std::thread starter([&] {
+        auto child = Process::start(options);
+        if (!child) {
+            std::printf("failed: %s\n", child.error().text.c_str());
+            return;
+        }
+        std::printf("%d\n", static_cast<int>(child->pid()));
+        std::fflush(stdout);
+        (void)child->wait();
+    });
+    starter.join();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +73,10 @@ int main(int argc, char** argv) {
     if (mode == "hang") {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    if (mode == "start" && args.size() > 3) {
+        start_and_wait(args);
+        return 0;
     }
     if (mode != "echo")
         return 2;

@@ -105,8 +105,11 @@ TEST(Process, ATiedChildEndsWithAKilledProgramAndAFreeOneRunsOn) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (bool tied : both_starts) {
         SCOPED_TRACE(tied ? "tied" : "free");
-        auto starter = Process::start(
-            {QUILLORY_CHILD_STARTER, {tied ? "tied" : "free", "/bin/sleep", "600"}, false, true, {}});
+        auto starter = Process::start({QUILLORY_PROCESS_CHILD,
+                                       {"start", tied ? "tied" : "free", "/bin/sleep", "600"},
+                                       false,
+                                       true,
+                                       {}});
         ASSERT_TRUE(starter.ok()) << starter.error().text;
         const std::string said = read_line(starter->stdout_fd());
         const pid_t child = std::atoi(said.c_str());
