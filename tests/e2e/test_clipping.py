@@ -179,14 +179,21 @@ def trickle(handler, query):
         pass
 
 
-@pytest.mark.parametrize("way", WAYS)
-def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, start, home, way):
+def start_with_download_and_engine(console, start):
+    """The program with the console's long engine step started and a tool kit download trickling in;
+    answers the program and its window once the download runs."""
     for piece in range(12):
         console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
     console.serve("close")
     program = start("long")
     window = program.window()
     step(console, "downloading", timeout=60)
+    return program, window
+
+
+@pytest.mark.parametrize("way", WAYS)
+def test_closing_the_window_mid_job_ends_the_engine_and_the_download(console, start, home, way):
+    program, window = start_with_download_and_engine(console, start)
     step(console, "running")
     [(engine, group)] = engine_processes(home)
     assert engine == group  # the engine leads its own group, which holds ffmpeg now
@@ -233,12 +240,7 @@ def test_a_killed_program_leaves_no_engine_tool_or_download_running(console, sta
     whisper.unlink()
     whisper.write_text("#!/bin/sh\nsleep 600\n")
     whisper.chmod(0o755)
-    for piece in range(12):
-        console.routes[f"/download/tools/clipping-2-{piece:02d}"] = trickle
-    console.serve("close")
-    program = start("long")
-    window = program.window()
-    step(console, "downloading", timeout=60)
+    program, window = start_with_download_and_engine(console, start)
     # Once the engine leads its own group, everything it starts is in that group.
     assert wait_until(lambda: [engine == group for engine, group in engine_processes(home)] == [True], timeout=120)
     [(engine, group)] = engine_processes(home)

@@ -1,6 +1,5 @@
 #include "platform/gtk/destroyed_window.h"
 
-#include "x11_faults.h"
 #include "x11_window.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,17 @@
 #pragma once
 
-// Kept apart from the tests: Xlib's macros (None, Bool, Window) clash with gtest's names and ours.
+// Xlib for the window tests, kept apart from them: Xlib's macros (None, Bool, Window) clash with
+// gtest's names and ours.
 
 #include <gtk/gtk.h>
 
 // Main thread. The X window shown for the widget, or 0 while it has none on an X screen.
 unsigned long x11_window_id(GtkWidget* widget);
+
+// Destroys the X window through a connection of its own, as another client would, and waits until the
+// server has done it.
+void destroy_from_outside(unsigned long window);
+
+// Requests on GDK's connection that fail once the window is gone, each waited for to its answer.
+void copy_area_onto(unsigned long window); // BadDrawable
+void map_window(unsigned long window);     // BadWindow
