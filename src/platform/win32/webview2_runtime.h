@@ -11,7 +11,12 @@
 
 namespace quillory_lib::platform {
 
+// How the runtime was found, as its entry point wants to be told: the installed (evergreen) runtime,
+// or a fixed-version folder named by the WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable.
+enum class WebView2RuntimeKind { installed = 0, fixed_version = 1 };
+
 struct WebView2Runtime {
+    WebView2RuntimeKind kind = WebView2RuntimeKind::installed;
     std::wstring version;          // as "pv" gives it, say "131.0.2903.70"
     std::filesystem::path folder;  // the version's folder
     std::filesystem::path library; // its EBWebView\x64\EmbeddedBrowserWebView.dll
