@@ -1,5 +1,8 @@
 # What the Windows build takes from the system instead of Debian's Linux libraries.
 
+# The program's icon, version and manifest are a resource script (packaging/windows).
+enable_language(RC)
+
 # nlohmann/json is headers alone; only its own folder is put on the include path, since /usr/include
 # holds the host's C library.
 set(host_json_headers ${PROJECT_BINARY_DIR}/host-headers)

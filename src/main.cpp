@@ -11,6 +11,7 @@
 #include <csignal>
 
 #ifdef _WIN32
+#include "platform/win32/app_user_model_id.h"
 #include "platform/win32/win32_platform.h"
 using WindowPlatform = quillory_lib::platform::Win32Platform;
 #else
@@ -22,6 +23,10 @@ int main() {
 #ifdef SIGPIPE
     // A peer that hangs up must not end the program; writes then fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // Before any window. Should Windows refuse, the taskbar groups by the program's path instead.
+    (void)quillory_lib::platform::set_app_user_model_id();
 #endif
 
     WindowPlatform platform;
