@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# msi_lifecycle.sh MSI OLDER_MSI REBUILT_MSI PROGRAM OLDER_PROGRAM FACTS IDENTIFIER MISSING_RUNTIME:
+# the installer's life under Wine, in the fresh prefix on the virtual screen that on_screen.sh gives it.
+# Installs an older build and then this one silently, as a user without administrator rights would,
+# checks what is installed (one copy, its files, the Start-menu shortcut, the entry under installed
+# apps), starts the installed program, tries the faults a user meets (the same version again, an
+# install over a running copy, an older version over a newer one, an uninstall after the folder was
+# deleted by hand), and uninstalls, after which nothing of Quillory may remain.
+set -euo pipefail
+msi=$1
+older_msi=$2
+rebuilt_msi=$3
+program=$4
+older_program=$5
+facts_program=$6
+identifier=$7
+missing_runtime=$8
+version=$("${MSIINFO:-msiinfo}" export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
+upgrade_code=$("${MSIINFO:-msiinfo}" export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "UpgradeCode" { print $2 }')
+
+# Wine would also copy the shortcut into this machine's own menus; the prefix is all the test may change.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+work=$(mktemp -d)
+running=
+cleanup() {
+    [ -n "$running" ] && kill "$running" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "installer: $*" >&2
+    exit 1
+}
+
+windows_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+facts() { wine "$facts_program" "$@" | tr -d '\r'; }
+fact() { sed -n "s/^$1=//p" <<<"$2"; }
+
+# Runs msiexec without any window and with a full log; its exit code is left in $status.
+runs=0
+msiexec() {
+    log=$work/msiexec-$((++runs)).log
+    status=0
+    wine msiexec "$@" /qn /l*v "$(windows_path "$log")" || status=$?
+}
+# Wine hands on only the low byte of an exit code: 1603, the installer's failure, arrives as 67.
+expect_status() {
+    [ "$status" -eq $(($1 % 256)) ] || fail "$2: msiexec ended with $status, not $1 (log: $(tail -n 5 "$log" | tr -d '\r'))"
+}
+
+folders=$(facts folders)
+install_dir=$(fact local_app_data "$folders")\\Programs\\Quillory
+shortcut=$(fact start_menu_programs "$folders")\\Quillory.lnk
+install_dir_unix=$(winepath -u "$install_dir" 2>/dev/null)
+shortcut_unix=$(winepath -u "$shortcut" 2>/dev/null)
+drive_c=$(winepath -u 'C:\' 2>/dev/null)
+product_codes=()
+
+# expect_one_copy VERSION PROGRAM WHEN: exactly one product of the upgrade code is installed, of that
+# version, with that build's program and nothing else in its folder, and a shortcut that starts it.
+expect_one_copy() {
+    local products
+    products=$(facts products "$upgrade_code")
+    [ "$(grep -c '^product=' <<<"$products")" -eq 1 ] || fail "$3: not exactly one copy installed: $products"
+    product=$(fact product "$products")
+    product_codes+=("$product")
+    [ "$(fact version "$products")" = "$1" ] || fail "$3: installed version is not $1: $products"
+    [ "$(ls -A "$install_dir_unix")" = quillory.exe ] || fail "$3: the folder holds $(ls -A "$install_dir_unix")"
+    cmp -s "$install_dir_unix/quillory.exe" "$2" || fail "$3: the installed program is not the expected build's"
+    local link
+    link=$(facts shortcut "$shortcut") || fail "$3: no Start-menu shortcut"
+    [ "$(fact target "$link")" = "$install_dir\\quillory.exe" ] || fail "$3: the shortcut starts $link"
+}
+
+packed_guid() {
+    local hex=${1//[\{\}-]/} packed i
+    packed=$(rev <<<"${hex:0:8}")$(rev <<<"${hex:8:4}")$(rev <<<"${hex:12:4}")
+    for ((i = 16; i < 32; i += 2)); do packed+=${hex:i+1:1}${hex:i:1}; done
+    printf '%s' "$packed"
+}
+
+# expect_nothing_left WHEN: no product, file, shortcut or registry entry of Quillory remains.
+expect_nothing_left() {
+    local products left
+    products=$(facts products "$upgrade_code")
+    [ -z "$products" ] || fail "$1: still installed: $products"
+    [ ! -e "$install_dir_unix" ] || fail "$1: the program's folder remains"
+    [ ! -e "$shortcut_unix" ] || fail "$1: the shortcut remains"
+    left=$(find "$drive_c" -iname '*quillory*' -o -iname '*.msi' 2>/dev/null)
+    for code in "${product_codes[@]}"; do
+        left+=$(find "$drive_c" -iname "*$code*" 2>/dev/null)
+    done
+    [ -z "$left" ] || fail "$1: left behind: $left"
+    rm -f "$work/registry.reg"
+    wine regedit /E "$(windows_path "$work/registry.reg")" >/dev/null 2>&1
+    [ -s "$work/registry.reg" ] || fail "$1: the registry could not be read"
+    local names=(-e quillory -e "$(packed_guid "$upgrade_code")")
+    for code in "${product_codes[@]}"; do
+        names+=(-e "${code//[\{\}]/}" -e "$(packed_guid "$code")")
+    done
+    left=$(iconv -f UTF-16LE -t UTF-8 "$work/registry.reg" | grep -i -F "${names[@]}" || true)
+    [ -z "$left" ] || fail "$1: left in the registry: $left"
+}
+
+# The older build, then this one: the later replaces the earlier in place.
+msiexec /i "$(windows_path "$older_msi")"
+expect_status 0 "installing the older build"
+expect_one_copy 0.6.0 "$older_program" "the older build"
+msiexec /i "$(windows_path "$msi")"
+expect_status 0 "upgrading"
+expect_one_copy "$version" "$program" "after the upgrade"
+first_product=$product
+
+# The entry under installed apps, with its icon, version and uninstall.
+products=$(facts products "$upgrade_code")
+for expected in "name=Quillory" "version=$version" "publisher=Quillory developers" \
+    "uninstall_DisplayName=Quillory" "uninstall_DisplayVersion=$version" \
+    "uninstall_Publisher=Quillory developers" "uninstall_UninstallString=MsiExec.exe /X$product"; do
+    grep -qxF "$expected" <<<"$products" || fail "installed apps lack $expected: $products"
+done
+icon=$(fact icon "$products")
+[ -n "$icon" ] || fail "installed apps show no icon"
+cmp -s "$(winepath -u "$icon" 2>/dev/null)" "$(dirname "$program")/quillory.ico" || fail "installed apps show $icon"
+# Wine does not give a shortcut the properties of the MsiShortcutProperty table, so the package's own
+# table is what tells that the shortcut carries the program's identifier.
+"${MSIINFO:-msiinfo}" export "$msi" MsiShortcutProperty | tr -d '\r' |
+    grep -qxF "$(printf 'StartMenuShortcutAppId\tStartMenuShortcut\t{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5\t%s' "$identifier")" ||
+    fail "the shortcut carries no application user model ID"
+echo "installer: the older build and then $version installed; one copy, its shortcut and its entry"
+
+# The installed program starts; without the WebView2 runtime it says so and ends with 101.
+bash "$missing_runtime" "$install_dir\\quillory.exe"
+
+# The same package again changes nothing; another build of the same version replaces this one.
+msiexec /i "$(windows_path "$msi")"
+expect_status 0 "installing the same package again"
+expect_one_copy "$version" "$program" "after the same package again"
+[ "$product" = "$first_product" ] || fail "the same package again installed another product"
+msiexec /i "$(windows_path "$rebuilt_msi")"
+expect_status 0 "installing another build of the same version"
+expect_one_copy "$version" "$program" "after another build of the same version"
+[ "$product" != "$first_product" ] || fail "the other build of the same version did not replace the first"
+echo "installer: the same package again and another build of $version each left one copy"
+
+# Over a running copy: the new files go in, the running program goes on and ends as it would. Wine's
+# shell keeps no application user model ID, but it says which one the program set at start-up.
+WINEDEBUG=-all,fixme+shcore wine "$install_dir\\quillory.exe" 2>"$work/running.stderr" &
+running=$!
+for ((i = 0; i < 1200; i++)); do
+    xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && break
+    kill -0 "$running" 2>/dev/null || fail "the running copy ended before showing its Error box"
+    sleep 0.1
+done
+msiexec /i "$(windows_path "$msi")"
+expect_status 0 "installing over a running copy"
+expect_one_copy "$version" "$program" "after installing over a running copy"
+kill -0 "$running" 2>/dev/null || fail "installing ended the running copy"
+for ((i = 0; i < 120; i++)); do
+    kill -0 "$running" 2>/dev/null || break
+    xdotool search --onlyvisible --name '^Error$' windowfocus key Return >/dev/null 2>&1 || true
+    sleep 0.5
+done
+ended=0
+wait "$running" || ended=$?
+running=
+[ "$ended" -eq 101 ] || fail "the copy that was running ended with $ended, not 101"
+grep -qF "SetCurrentProcessExplicitAppUserModelID L\"$identifier\"" "$work/running.stderr" ||
+    fail "the program did not set its application user model ID: $(cat "$work/running.stderr")"
+echo "installer: installed over a running copy, which then ended as it would"
+
+# An older version over a newer one stops with the installer's message and changes nothing. Wine
+# neither shows nor logs the message of a silent install, so the package is asked for it.
+msiexec /i "$(windows_path "$older_msi")"
+expect_status 1603 "installing an older version over a newer one"
+"${MSIINFO:-msiinfo}" export "$older_msi" LaunchCondition | tr -d '\r' |
+    grep -qxF "$(printf 'NOT NEWER_VERSION\tA newer version of [ProductName] is already installed. Uninstall it first to install this one.')" ||
+    fail "the package has no message for an older version over a newer one"
+expect_one_copy "$version" "$program" "after trying an older version"
+echo "installer: an older version over a newer one was refused"
+
+msiexec /x "$product"
+expect_status 0 "uninstalling"
+expect_nothing_left "after uninstalling"
+echo "installer: uninstalled; nothing of Quillory remains"
+
+# The folder deleted by hand first: the uninstall still ends and cleans up the rest.
+msiexec /i "$(windows_path "$msi")"
+expect_status 0 "installing again"
+expect_one_copy "$version" "$program" "installed again"
+rm -rf "$install_dir_unix"
+msiexec /x "$product"
+expect_status 0 "uninstalling after the folder was deleted by hand"
+expect_nothing_left "after uninstalling without the folder"
+echo "installer: uninstalled after the folder was deleted by hand; nothing remains"
