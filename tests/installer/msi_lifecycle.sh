@@ -131,16 +131,24 @@ echo "installer: the older build and then $version installed; one copy, its shor
 # The installed program starts; without the WebView2 runtime it says so and ends with 101.
 bash "$missing_runtime" "$install_dir\\quillory.exe"
 
-# The same package again changes nothing; another build of the same version replaces this one.
+# The same package again stops with the installer's message and changes nothing; another build of the
+# same version replaces this one. Wine neither shows nor logs the message of a silent install, so the
+# package is asked for its messages.
+launch_conditions=$("${MSIINFO:-msiinfo}" export "$msi" LaunchCondition | tr -d '\r')
+expect_message() {
+    grep -qxF "$(printf '%s\t%s' "$1" "$2")" <<<"$launch_conditions" || fail "the package has no message: $2"
+}
 msiexec /i "$(windows_path "$msi")"
-expect_status 0 "installing the same package again"
+expect_status 1603 "installing the same package again"
+expect_message "NOT Installed OR REINSTALL OR REMOVE" \
+    "[ProductName] [ProductVersion] is already installed. To repair or remove it, use Installed apps."
 expect_one_copy "$version" "$program" "after the same package again"
 [ "$product" = "$first_product" ] || fail "the same package again installed another product"
 msiexec /i "$(windows_path "$rebuilt_msi")"
 expect_status 0 "installing another build of the same version"
 expect_one_copy "$version" "$program" "after another build of the same version"
 [ "$product" != "$first_product" ] || fail "the other build of the same version did not replace the first"
-echo "installer: the same package again and another build of $version each left one copy"
+echo "installer: the same package again was refused; another build of $version replaced it"
 
 # Over a running copy: the new files go in, the running program goes on and ends as it would. Wine's
 # shell keeps no application user model ID, but it says which one the program set at start-up.
@@ -168,13 +176,11 @@ grep -qF "SetCurrentProcessExplicitAppUserModelID L\"$identifier\"" "$work/runni
     fail "the program did not set its application user model ID: $(cat "$work/running.stderr")"
 echo "installer: installed over a running copy, which then ended as it would"
 
-# An older version over a newer one stops with the installer's message and changes nothing. Wine
-# neither shows nor logs the message of a silent install, so the package is asked for it.
+# An older version over a newer one stops with the installer's message and changes nothing.
 msiexec /i "$(windows_path "$older_msi")"
 expect_status 1603 "installing an older version over a newer one"
-"${MSIINFO:-msiinfo}" export "$older_msi" LaunchCondition | tr -d '\r' |
-    grep -qxF "$(printf 'NOT NEWER_VERSION\tA newer version of [ProductName] is already installed. Uninstall it first to install this one.')" ||
-    fail "the package has no message for an older version over a newer one"
+expect_message "NOT NEWER_VERSION" \
+    "A newer version of [ProductName] is already installed. Uninstall it first to install this one."
 expect_one_copy "$version" "$program" "after trying an older version"
 echo "installer: an older version over a newer one was refused"
 
