@@ -52,7 +52,8 @@ void say_uninstall_entry(const std::wstring& product) {
         if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &entry) != ERROR_SUCCESS)
             continue;
         std::printf("uninstall_root=%s\n", root_name);
-        for (const wchar_t* name : {L"DisplayName", L"DisplayVersion", L"Publisher", L"UninstallString"}) {
+        for (const wchar_t* name :
+             {L"DisplayName", L"DisplayVersion", L"InstallLocation", L"Publisher", L"UninstallString"}) {
             wchar_t value[1024];
             DWORD size = sizeof value;
             if (RegGetValueW(entry, nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,

@@ -102,6 +102,11 @@ expect_nothing_left() {
     [ -z "$left" ] || fail "$1: left in the registry: $left"
 }
 
+# Every file and folder of the prefix's drive, to tell what an install added.
+snapshot() { (cd "$drive_c" && find . | sort); }
+relative() { realpath -m --relative-to="$drive_c" "$1"; }
+before_install=$(snapshot)
+
 # The older build, then this one: the later replaces the earlier in place.
 msiexec /i "$(windows_path "$older_msi")"
 expect_status 0 "installing the older build"
@@ -111,11 +116,21 @@ expect_status 0 "upgrading"
 expect_one_copy "$version" "$program" "after the upgrade"
 first_product=$product
 
+# Only the program's folder and the shortcut, beside what Windows Installer keeps of every product: its
+# copy of the package and the product's icon for installed apps.
+programs=$(relative "$install_dir_unix/..")
+allowed=("./$programs" "./$programs/Quillory" "./$programs/Quillory/quillory.exe" "./$(relative "$shortcut_unix")")
+added=$(comm -13 <(printf '%s\n' "$before_install") <(snapshot) | grep -vxF "${allowed[@]/#/-e}" |
+    grep -vxE -e '\./windows/Installer(/[0-9a-f]+\.msi)?' \
+        -e "\./users/[^/]+/AppData/Roaming/Microsoft/Installer(/\{${product:1:36}\}(/quillory\.ico)?)?" || true)
+[ -z "$added" ] || fail "the install wrote more than its folder and its shortcut: $added"
+
 # The entry under installed apps, with its icon, version and uninstall.
 products=$(facts products "$upgrade_code")
 for expected in "name=Quillory" "version=$version" "publisher=Quillory developers" \
     "uninstall_DisplayName=Quillory" "uninstall_DisplayVersion=$version" \
-    "uninstall_Publisher=Quillory developers" "uninstall_UninstallString=MsiExec.exe /X$product"; do
+    "uninstall_Publisher=Quillory developers" "uninstall_UninstallString=MsiExec.exe /X$product" \
+    "uninstall_InstallLocation=$install_dir\\"; do
     grep -qxF "$expected" <<<"$products" || fail "installed apps lack $expected: $products"
 done
 icon=$(fact icon "$products")
