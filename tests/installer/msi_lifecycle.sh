@@ -169,11 +169,17 @@ echo "installer: the same package again was refused; another build of $version r
 # shell keeps no application user model ID, but it says which one the program set at start-up.
 WINEDEBUG=-all,fixme+shcore wine "$install_dir\\quillory.exe" 2>"$work/running.stderr" &
 running=$!
+# The box shows that the program runs from its installed file; the install must not come before it.
+shown=false
 for ((i = 0; i < 1200; i++)); do
-    xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && break
+    if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
+        shown=true
+        break
+    fi
     kill -0 "$running" 2>/dev/null || fail "the running copy ended before showing its Error box"
     sleep 0.1
 done
+$shown || fail "the running copy showed no Error box within two minutes"
 msiexec /i "$(windows_path "$msi")"
 expect_status 0 "installing over a running copy"
 expect_one_copy "$version" "$program" "after installing over a running copy"
@@ -183,6 +189,7 @@ for ((i = 0; i < 120; i++)); do
     xdotool search --onlyvisible --name '^Error$' windowfocus key Return >/dev/null 2>&1 || true
     sleep 0.5
 done
+kill -0 "$running" 2>/dev/null && fail "the copy that was running did not end within a minute of the key presses"
 ended=0
 wait "$running" || ended=$?
 running=
