@@ -79,13 +79,21 @@ packed_guid() {
     printf '%s' "$packed"
 }
 
-# expect_nothing_left WHEN: no product, file, shortcut or registry entry of Quillory remains.
+# Every file and folder of the prefix's drive, to tell what an install added and an uninstall left.
+snapshot() { (cd "$drive_c" && find . | sort); }
+relative() { realpath -m --relative-to="$drive_c" "$1"; }
+# The folders Windows Installer itself keeps for every product, empty once none is installed.
+installer_folders=(-e '\./windows/Installer' -e '\./users/[^/]+/AppData/Roaming/Microsoft/Installer')
+
+# expect_nothing_left WHEN: no product, file, folder, shortcut or registry entry of Quillory remains.
 expect_nothing_left() {
     local products left
     products=$(facts products "$upgrade_code")
     [ -z "$products" ] || fail "$1: still installed: $products"
     [ ! -e "$install_dir_unix" ] || fail "$1: the program's folder remains"
     [ ! -e "$shortcut_unix" ] || fail "$1: the shortcut remains"
+    left=$(comm -13 <(printf '%s\n' "$before_install") <(snapshot) | grep -vxE "${installer_folders[@]}" || true)
+    [ -z "$left" ] || fail "$1: the drive keeps what the install added: $left"
     left=$(find "$drive_c" -iname '*quillory*' -o -iname '*.msi' 2>/dev/null)
     for code in "${product_codes[@]}"; do
         left+=$(find "$drive_c" -iname "*$code*" 2>/dev/null)
@@ -102,9 +110,6 @@ expect_nothing_left() {
     [ -z "$left" ] || fail "$1: left in the registry: $left"
 }
 
-# Every file and folder of the prefix's drive, to tell what an install added.
-snapshot() { (cd "$drive_c" && find . | sort); }
-relative() { realpath -m --relative-to="$drive_c" "$1"; }
 before_install=$(snapshot)
 
 # The older build, then this one: the later replaces the earlier in place.
@@ -121,8 +126,8 @@ first_product=$product
 programs=$(relative "$install_dir_unix/..")
 allowed=("./$programs" "./$programs/Quillory" "./$programs/Quillory/quillory.exe" "./$(relative "$shortcut_unix")")
 added=$(comm -13 <(printf '%s\n' "$before_install") <(snapshot) | grep -vxF "${allowed[@]/#/-e}" |
-    grep -vxE -e '\./windows/Installer(/[0-9a-f]+\.msi)?' \
-        -e "\./users/[^/]+/AppData/Roaming/Microsoft/Installer(/\{${product:1:36}\}(/quillory\.ico)?)?" || true)
+    grep -vxE "${installer_folders[@]}" -e '\./windows/Installer/[0-9a-f]+\.msi' \
+        -e "\./users/[^/]+/AppData/Roaming/Microsoft/Installer/\{${product:1:36}\}(/quillory\.ico)?" || true)
 [ -z "$added" ] || fail "the install wrote more than its folder and its shortcut: $added"
 
 # The entry under installed apps, with its icon, version and uninstall.
