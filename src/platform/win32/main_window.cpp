@@ -57,6 +57,7 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(ICoreWebV
     TRY(window->open());
     WebViewEvents view_events;
     view_events.page_call = window->m_events.page_call;
+    view_events.page_gone = &window->m_page_gone;
     view_events.browser_gone = [weak = window->weak_from_this()] {
         auto self = weak.lock();
         if (!self)
@@ -176,7 +177,7 @@ void Win32MainWindow::destroyed() {
 }
 
 bool Win32MainWindow::evaluate_script(std::string script) {
-    if (m_closed)
+    if (m_closed || m_page_gone)
         return false;
     return m_queue.post([weak = weak_from_this(), script = std::move(script)] {
         if (auto self = weak.lock(); self && self->m_host)

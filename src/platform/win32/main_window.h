@@ -65,6 +65,8 @@ class Win32MainWindow final : public Window, public std::enable_shared_from_this
     MainWindowEvents m_events;
     const std::string m_label{config::main_window_label};
     std::atomic<bool> m_closed = false;
+    // No document takes scripts: what is raised for the page meanwhile is dropped.
+    std::atomic<bool> m_page_gone = false;
     HWND m_window = nullptr;
     std::shared_ptr<WebViewHost> m_host;
 };

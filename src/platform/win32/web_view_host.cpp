@@ -157,7 +157,7 @@ void WebViewHost::on_navigation_starting(ICoreWebView2NavigationStartingEventArg
 }
 
 void WebViewHost::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs& args) {
-    m_page_gone = false;
+    *m_events.page_gone = false;
     BOOL succeeded = FALSE;
     if (SUCCEEDED(args.get_IsSuccess(&succeeded)) && succeeded)
         m_reloads_without_load = 0;
@@ -238,13 +238,13 @@ void WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEventArgs& args) {
     if (FAILED(args.get_ProcessFailedKind(&kind)))
         return;
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-        m_page_gone = true;
+        *m_events.page_gone = true;
         m_events.browser_gone();
         return;
     }
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
         return;
-    m_page_gone = true;
+    *m_events.page_gone = true;
     if (m_reloads_without_load >= max_reloads_without_load)
         return;
     ++m_reloads_without_load;

@@ -10,6 +10,7 @@
 #include "platform/win32/main_queue.h"
 #include "platform/win32/webview2.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ namespace quillory_lib::platform {
 
 struct WebViewEvents {
     std::function<void(PageCall)> page_call;
+    // Set from the end of the page's process until the reloaded document is in place; read by any
+    // thread. Must outlive the host.
+    std::atomic<bool>* page_gone = nullptr;
     // The browser process is gone: the web view is closed for good.
     std::function<void()> browser_gone;
 };
@@ -37,7 +41,7 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     WebViewHost& operator=(const WebViewHost&) = delete;
 
     // False while there is no document to take the script: the page's process is gone, or the view is.
-    bool takes_scripts() const { return m_view && !m_page_gone; }
+    bool takes_scripts() const { return m_view && !*m_events.page_gone; }
     void execute_script(const std::string& script);
 
     void set_bounds(const RECT& bounds);
@@ -66,8 +70,6 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> m_script_done;
     // Each registration's removal, run when the view closes.
     std::vector<std::function<void()>> m_removals;
-    // From the end of the page's process until the reloaded document is in place: scripts are dropped.
-    bool m_page_gone = false;
     int m_reloads_without_load = 0; // reloads after a lost page process since a load last went through
 };
 
