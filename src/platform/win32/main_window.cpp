@@ -72,6 +72,9 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(ICoreWebV
     auto host = WebViewHost::create(environment, window->m_window, *window, std::move(options), queue,
                                     std::move(view_events));
     if (!host) {
+        // Closed while the web view started: the program ends as after any close.
+        if (window->m_closed)
+            return window;
         DestroyWindow(window->m_window);
         return host.error();
     }

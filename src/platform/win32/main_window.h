@@ -34,7 +34,8 @@ struct MainWindowEvents {
 
 class Win32MainWindow final : public Window, public std::enable_shared_from_this<Win32MainWindow> {
   public:
-    // Shows the window at once, so its colour shows while the web view starts.
+    // Shows the window at once, so its colour shows while the web view starts. A window closed meanwhile
+    // comes back closed, with no handle.
     static base::Result<std::shared_ptr<Win32MainWindow>> create(ICoreWebView2Environment& environment,
                                                                  MainWindowOptions options, MainQueue& queue,
                                                                  MainWindowEvents events);

@@ -97,6 +97,9 @@ base::Result<void> Win32Platform::create_main_window(MainWindowOptions options) 
     };
     auto window =
         TRY(Win32MainWindow::create(*environment.get(), std::move(options), **m_queue, std::move(events)));
+    // Its end has asked the loop to end, as closing it later would.
+    if (window->handle() == nullptr)
+        return {};
     std::lock_guard lock(m_mutex);
     m_main_window = std::move(window);
     return {};

@@ -36,6 +36,11 @@ HRESULT Environment::CreateCoreWebView2Controller(
         post([done] { done->Invoke(E_FAIL, nullptr); });
         return S_OK;
     }
+    // As a browser process that never comes up: no answer, and the handler is held to the end.
+    if (told_to_fail("controller_answer")) {
+        new Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(std::move(done));
+        return S_OK;
+    }
     auto controller = Ref<Controller>::adopt(new Controller(this, parent));
     latest = controller.get();
     send_event({{"event", "controller"}, {"parent", reinterpret_cast<std::uintptr_t>(parent)}});
