@@ -1,5 +1,6 @@
 // Stands in for a helper program (rundll32, Explorer): writes the arguments it was started with, as a
-// C program would split them, one a line in UTF-8, to the file that QUILLORY_RECORD names.
+// C program would split them, one a line in UTF-8, to the file that QUILLORY_RECORD names; when that
+// ends in a backslash, to a file of the run's own in that folder, so that no run hides another.
 
 #include <windows.h>
 
@@ -9,9 +10,12 @@
 #include <string>
 
 int main() {
-    const wchar_t* record = _wgetenv(L"QUILLORY_RECORD");
-    if (record == nullptr)
+    const wchar_t* named = _wgetenv(L"QUILLORY_RECORD");
+    if (named == nullptr)
         return 2;
+    std::wstring record = named;
+    if (record.ends_with(L'\\'))
+        record += std::to_wstring(GetCurrentProcessId()) + L".txt";
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::string lines;
@@ -23,11 +27,11 @@ int main() {
     }
     LocalFree(arguments);
     // Written under another name and renamed, so a reader never sees half of it.
-    std::wstring partial = std::wstring(record) + L".partial";
+    std::wstring partial = record + L".partial";
     FILE* file = _wfopen(partial.c_str(), L"wb");
     if (file == nullptr)
         return 1;
     std::fwrite(lines.data(), 1, lines.size(), file);
     std::fclose(file);
-    return MoveFileExW(partial.c_str(), record, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    return MoveFileExW(partial.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

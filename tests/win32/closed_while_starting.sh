@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# closed_while_starting.sh PROGRAM STAND_IN: the window closed while the web view is still being made
+# (the stand-in runtime never answers for it) ends the program as any close does: exit code 0, nothing
+# on standard error.
+set -euo pipefail
+source "$(dirname "$0")/install_runtime.sh"
+program=$1
+folder=$(mktemp -d)
+trap 'kill "$started" 2>/dev/null || true; rm -rf "$folder"' EXIT
+fail() {
+    echo "closed while starting: $1" >&2
+    cat "$folder/stderr" >&2 || true
+    exit 1
+}
+
+install_runtime "$2"
+QUILLORY_STAND_IN_FAIL=controller_answer wine "$program" </dev/null >/dev/null 2>"$folder/stderr" &
+started=$!
+
+shown=false
+for ((i = 0; i < 1200; i++)); do
+    if xdotool search --onlyvisible --name '^Quillory$' >/dev/null 2>&1; then
+        shown=true
+        break
+    fi
+    kill -0 "$started" 2>/dev/null || break
+    sleep 0.1
+done
+$shown || fail "no window titled Quillory appeared within two minutes"
+
+# Alt+F4 as the user would press it, until the program ends: a key can come before the window takes it.
+for ((i = 0; i < 120; i++)); do
+    kill -0 "$started" 2>/dev/null || break
+    xdotool search --onlyvisible --name '^Quillory$' windowfocus key alt+F4 >/dev/null 2>&1 || true
+    sleep 0.5
+done
+kill -0 "$started" 2>/dev/null && fail "the program did not end within a minute of the key presses"
+
+status=0
+wait "$started" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status, not 0"
+[ ! -s "$folder/stderr" ] || fail "the program wrote to standard error"
+echo "closed while starting: closed with Alt+F4, exit code 0"

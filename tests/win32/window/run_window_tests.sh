@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# run_window_tests.sh XVFB FOLDER PROGRAM RUNTIME PROBE RECORDER [PYTEST ARGS...]: the window tests, on a virtual
+# screen of their own, in a Wine prefix of their own at FOLDER/wine with the stand-in runtime installed
+# where the loader looks, and RECORDER in place of rundll32. The prefix's home is FOLDER/home, so downloads land in FOLDER/home/Downloads.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+xvfb=$1
+folder=$2
+export QUILLORY_WINDOW_PROGRAM=$3 QUILLORY_WINDOW_RUNTIME=$4 QUILLORY_WINDOW_PROBE=$5 QUILLORY_WINDOW_RECORDER=$6
+shift 6
+rm -rf "$folder"
+mkdir -p "$folder/home/Downloads"
+export HOME=$folder/home XDG_DOWNLOAD_DIR=$folder/home/Downloads
+exec bash "$here/../on_screen.sh" "$xvfb" "$folder/wine" \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here" "$@"
