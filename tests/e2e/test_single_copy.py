@@ -1,7 +1,8 @@
 """One running copy: a second start brings the first copy's window forward and ends without touching
-anything of the first; starts at the same moment give one copy; a copy that was killed stops nothing;
-without a session bus every start runs its own copy."""
+anything of the first; starts at the same moment give one copy; a copy that was killed or is ending
+stops nothing; without a session bus every start runs its own copy."""
 
+import ast
 import json
 import os
 import pathlib
@@ -146,6 +147,43 @@ def test_a_copy_that_was_killed_does_not_stop_the_next_start(server, launch):
     next_start = start_loaded(server, launch)
     assert next_start.process.poll() is None
     assert next_start.close() == 0
+
+
+def queued_owners():
+    """Who owns the identifier on the session bus, and who waits for it, first the owner."""
+    shown = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                            "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListQueuedOwners",
+                            IDENTIFIER], capture_output=True, text=True, timeout=20).stdout
+    return ast.literal_eval(shown)[0] if shown.strip() else []
+
+
+def test_starts_while_a_copy_is_ending_wait_for_it_and_then_give_one_copy(server, launch):
+    ending = subprocess.Popen([sys.executable, str(HERE / "ending_copy.py")], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        assert ending.stdout.readline().strip() == "owned"
+        server.root_page = "window.html"
+        starts = [launch(), launch()]
+        # Both were told that copy is ending, and wait behind it.
+        assert wait_until(lambda: len(queued_owners()) == 3, timeout=60), queued_owners()
+        assert all(start.process.poll() is None for start in starts) and not loaded_pages(server)
+        ending.stdin.write("end\n")
+        ending.stdin.flush()
+        assert ending.wait(30) == 0
+    finally:
+        if ending.poll() is None:
+            ending.kill()
+            ending.wait()
+    # One of them got the name and runs; the other asks it to show its window, and ends.
+    assert wait_until(lambda: any(start.process.poll() is not None for start in starts), timeout=60), \
+        "neither start ended"
+    gone = next(start for start in starts if start.process.poll() is not None)
+    running = next(start for start in starts if start is not gone)
+    assert gone.process.returncode == 0, gone.output().decode(errors="replace")
+    server.wait_report(lambda r: r.get("page") == "window" and r.get("loaded"))
+    assert running.process.poll() is None and len(loaded_pages(server)) == 1
+    assert len(queued_owners()) == 1
+    assert running.close() == 0
 
 
 def test_without_a_session_bus_every_start_runs_its_own_copy(server, launch, tmp_path):

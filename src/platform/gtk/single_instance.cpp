@@ -104,45 +104,81 @@ base::Result<HandOver> ask_owner_to_present(GDBusConnection* bus, const std::str
     return HandOver::owner_gone;
 }
 
-void on_name_acquired(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-                      gpointer acquired) {
-    *static_cast<bool*>(acquired) = true;
+// What a start queued for the name sees while it waits its turn.
+struct Turn {
+    std::string self; // this connection's unique name
+    bool acquired = false;
+    bool other_owner = false; // another start got the name first
+    bool timed_out = false;
+};
+
+void on_name_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                    GVariant* parameters, gpointer data) {
+    auto* turn = static_cast<Turn*>(data);
+    if (g_strcmp0(signal, "NameAcquired") == 0) {
+        turn->acquired = true;
+    } else if (g_strcmp0(signal, "NameOwnerChanged") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
+        const gchar* new_owner = nullptr;
+        g_variant_get_child(parameters, 2, "&s", &new_owner);
+        if (new_owner[0] != '\0' && turn->self != new_owner)
+            turn->other_owner = true;
+    }
 }
 
-gboolean on_turn_timeout(gpointer timed_out) {
-    *static_cast<bool*>(timed_out) = true;
+gboolean on_turn_timeout(gpointer turn) {
+    static_cast<Turn*>(turn)->timed_out = true;
     return G_SOURCE_REMOVE;
 }
 
-// Queues for the name behind an owner that is going, and waits until the bus hands it over.
-base::Result<void> wait_for_name(GDBusConnection* bus, const std::string& name) {
+enum class Waited { acquired, handed_over };
+
+// Queues for the name behind an owner that is going, and waits until the bus hands it over. When
+// another start gets it first (several were waiting), that one is the running copy and is asked.
+base::Result<Waited> wait_for_name(GDBusConnection* bus, const std::string& name) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    bool acquired = false;
-    bool timed_out = false;
-    // Subscribed before asking, so the signal cannot pass unseen.
-    guint subscription = g_dbus_connection_signal_subscribe(bus, bus_service, bus_service, "NameAcquired",
-                                                            bus_path, name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
-                                                            on_name_acquired, &acquired, nullptr);
+    Turn turn;
+    turn.self = g_dbus_connection_get_unique_name(bus);
+    // Subscribed before asking, so no signal can pass unseen.
+    guint subscription =
+        g_dbus_connection_signal_subscribe(bus, bus_service, bus_service, nullptr, bus_path, name.c_str(),
+                                           G_DBUS_SIGNAL_FLAGS_NONE, on_name_signal, &turn, nullptr);
     auto reply = request_name(bus, name, 0);
-    base::Result<void> outcome;
+    base::Result<Waited> outcome = Waited::acquired;
     if (!reply) {
         outcome = reply.error();
     } else if (*reply == primary_owner) {
-        acquired = true;
+        turn.acquired = true;
     } else if (*reply == in_queue) {
+        // The owner may have changed before this start joined the queue: ask whoever owns it now.
+        turn.other_owner = true;
         GSource* timer = g_timeout_source_new_seconds(turn_timeout_s);
-        g_source_set_callback(timer, on_turn_timeout, &timed_out, nullptr);
+        g_source_set_callback(timer, on_turn_timeout, &turn, nullptr);
         g_source_attach(timer, context);
-        while (!acquired && !timed_out)
+        while (!turn.acquired && !turn.timed_out) {
+            if (turn.other_owner) {
+                turn.other_owner = false;
+                auto handed = ask_owner_to_present(bus, name);
+                if (!handed) {
+                    outcome = handed.error();
+                    break;
+                }
+                if (*handed == HandOver::done) {
+                    outcome = Waited::handed_over;
+                    break;
+                }
+                continue;
+            }
             g_main_context_iteration(context, TRUE);
+        }
         g_source_destroy(timer);
         g_source_unref(timer);
     }
     g_dbus_connection_signal_unsubscribe(bus, subscription);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
-    if (outcome && !acquired)
+    if (outcome && *outcome == Waited::acquired && !turn.acquired)
         return base::Error{"Quillory is running already but neither shows its window nor ends"};
     return outcome;
 }
@@ -225,8 +261,11 @@ base::Result<SingleInstance> SingleInstance::claim(const std::string& identifier
             return handed.error();
         if (*handed == HandOver::done)
             return SingleInstance(Outcome::handed_over);
-        if (auto waited = wait_for_name(connection, identifier); !waited)
+        auto waited = wait_for_name(connection, identifier);
+        if (!waited)
             return waited.error();
+        if (*waited == Waited::handed_over)
+            return SingleInstance(Outcome::handed_over);
     }
     return SingleInstance(Outcome::first, std::move(owner));
 }
