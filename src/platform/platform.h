@@ -84,7 +84,8 @@ class Platform {
     // Runs the event loop on the calling thread. The setup runs first, on that thread; if it fails the
     // loop ends at once without on_exit and run answers success (the caller reports the setup error).
     // Otherwise events run until the last window closes, then on_exit runs once and run returns.
-    // An error means the loop could not start at all.
+    // An error means the loop could not start at all, or that the web view ended for good and took the
+    // window with it (on_exit has run then too).
     virtual base::Result<void> run(std::function<base::Result<void>()> setup,
                                    std::function<void()> on_exit) = 0;
 

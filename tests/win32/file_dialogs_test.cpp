@@ -1,6 +1,7 @@
 // The native dialogs on a screen (a virtual one, see on_screen.sh): a worker asks, the dialog shows on
 // the main thread, a user answers it with the keyboard, found by its title with xdotool (answer_dialogs.sh).
 
+#include "platform/win32/file_dialogs.h"
 #include "platform/win32/win32_platform.h"
 
 #include "message_loop.h"
@@ -131,4 +132,39 @@ TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
     EXPECT_TRUE(cancelled.answered);
     EXPECT_EQ(cancelled.chosen, std::nullopt);
     std::filesystem::remove_all(folder);
+}
+
+// What the main window does as it closes: a dialog still shown closes, and its worker gets nothing.
+TEST(FileDialogs, ClosingThemAnswersTheWaitingWorkerWithNothing) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        auto queue = MainQueue::create();
+        ASSERT_TRUE(queue) << queue.error().text;
+        FileDialogs dialogs(**queue, []() -> HWND { return nullptr; });
+        std::atomic<bool> answered = false;
+        std::optional<std::filesystem::path> chosen = "not answered";
+        std::thread worker([&] {
+            chosen = dialogs.choose_save_file("clip.mp4");
+            answered = true;
+        });
+        // The dialog's modal loop runs the queue's work, as it would while the window closes.
+        std::atomic<bool> shown = false;
+        std::thread closer([&] {
+            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (FindWindowW(nullptr, L"Save") == nullptr && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            shown = FindWindowW(nullptr, L"Save") != nullptr;
+            (*queue)->post([&] { dialogs.close_all(); });
+        });
+        bool ended = pump_until([&] { return answered.load(); }, std::chrono::seconds(180));
+        closer.join();
+        if (!ended) {
+            std::fprintf(stderr, "the dialog stayed open after close_all\n");
+            std::_Exit(1);
+        }
+        worker.join();
+        EXPECT_TRUE(shown) << "the Save dialog never showed";
+        EXPECT_EQ(chosen, std::nullopt);
+    }
+    CoUninitialize();
 }

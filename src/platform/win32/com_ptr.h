@@ -12,6 +12,18 @@ namespace quillory_lib::platform {
 template <typename T> class ComPtr {
   public:
     ComPtr() = default;
+    // Takes over a reference that the caller owns.
+    static ComPtr adopt(T* pointer) {
+        ComPtr owner;
+        owner.m_pointer = pointer;
+        return owner;
+    }
+    // A reference of its own to an object the caller only borrows.
+    static ComPtr retain(T* pointer) {
+        if (pointer != nullptr)
+            pointer->AddRef();
+        return adopt(pointer);
+    }
     ~ComPtr() { reset(); }
     ComPtr(ComPtr&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
     ComPtr& operator=(ComPtr&& other) noexcept {
@@ -34,6 +46,14 @@ template <typename T> class ComPtr {
         return &m_pointer;
     }
     void** put_void() { return reinterpret_cast<void**>(put()); }
+
+    // QueryInterface into a new owner: empty when the object has no such interface.
+    template <typename U> ComPtr<U> query(const IID& iid) const {
+        ComPtr<U> other;
+        if (m_pointer != nullptr && FAILED(m_pointer->QueryInterface(iid, other.put_void())))
+            other.reset();
+        return other;
+    }
 
     void reset() {
         if (m_pointer != nullptr)

@@ -6,6 +6,7 @@
 
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -32,10 +33,14 @@ class PendingAnswer {
     bool m_answered = false;
 };
 
-// Main thread. Runs the dialog's modal loop until the user answers.
-std::optional<std::filesystem::path> show(IFileDialog* dialog, HWND owner) {
-    if (FAILED(dialog->Show(owner)))
-        return std::nullopt; // cancelled, or it could not show
+// Main thread. Runs the dialog's modal loop until the user answers, or close_all closes it; `open`
+// lists it meanwhile.
+std::optional<std::filesystem::path> show(IFileDialog* dialog, HWND owner, std::vector<IFileDialog*>& open) {
+    open.push_back(dialog);
+    HRESULT shown = dialog->Show(owner);
+    std::erase(open, dialog);
+    if (FAILED(shown))
+        return std::nullopt; // cancelled, closed, or it could not show
     ComPtr<IShellItem> item;
     if (FAILED(dialog->GetResult(item.put())))
         return std::nullopt;
@@ -54,7 +59,8 @@ void add_options(IFileDialog* dialog, FILEOPENDIALOGOPTIONS wanted) {
         dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | wanted);
 }
 
-std::optional<std::filesystem::path> show_open(const FileFilter& filter, HWND owner) {
+std::optional<std::filesystem::path> show_open(const FileFilter& filter, HWND owner,
+                                               std::vector<IFileDialog*>& open) {
     ComPtr<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                 dialog.put_void())))
@@ -68,10 +74,11 @@ std::optional<std::filesystem::path> show_open(const FileFilter& filter, HWND ow
     std::wstring name = base::wide_from_utf8(filter.name);
     COMDLG_FILTERSPEC type{name.c_str(), patterns.c_str()};
     dialog->SetFileTypes(1, &type);
-    return show(dialog.get(), owner);
+    return show(dialog.get(), owner, open);
 }
 
-std::optional<std::filesystem::path> show_save(const std::string& proposed_name, HWND owner) {
+std::optional<std::filesystem::path> show_save(const std::string& proposed_name, HWND owner,
+                                               std::vector<IFileDialog*>& open) {
     ComPtr<IFileSaveDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                                 dialog.put_void())))
@@ -79,7 +86,7 @@ std::optional<std::filesystem::path> show_save(const std::string& proposed_name,
     dialog->SetTitle(L"Save");
     add_options(dialog.get(), FOS_OVERWRITEPROMPT);
     dialog->SetFileName(base::wide_from_utf8(proposed_name).c_str());
-    return show(dialog.get(), owner);
+    return show(dialog.get(), owner, open);
 }
 
 } // namespace
@@ -93,17 +100,27 @@ std::optional<std::filesystem::path> FileDialogs::ask(Show show_dialog) {
     auto pending = std::make_shared<PendingAnswer>();
     auto answer = pending->future();
     m_queue.post([this, pending = std::move(pending), show_dialog = std::move(show_dialog)] {
-        pending->answer(show_dialog(m_owner()));
+        pending->answer(show_dialog(m_owner(), m_open));
     });
     return answer.get();
 }
 
 std::optional<std::filesystem::path> FileDialogs::choose_open_file(const FileFilter& filter) {
-    return ask([filter](HWND owner) { return show_open(filter, owner); });
+    return ask(
+        [filter](HWND owner, std::vector<IFileDialog*>& open) { return show_open(filter, owner, open); });
 }
 
 std::optional<std::filesystem::path> FileDialogs::choose_save_file(const std::string& proposed_name) {
-    return ask([proposed_name](HWND owner) { return show_save(proposed_name, owner); });
+    return ask([proposed_name](HWND owner, std::vector<IFileDialog*>& open) {
+        return show_save(proposed_name, owner, open);
+    });
+}
+
+void FileDialogs::close_all() {
+    // Each closed dialog's Show returns, and its waiting thread gets nothing.
+    auto open = m_open;
+    for (IFileDialog* dialog : open)
+        dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
 }
 
 } // namespace quillory_lib::platform

@@ -4,7 +4,9 @@
 #include "platform/win32/browser_hand_off.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/file_reveal.h"
+#include "platform/win32/main_window.h"
 #include "platform/win32/missing_runtime_notice.h"
+#include "platform/win32/webview2_loader.h"
 #include "platform/win32/webview2_runtime.h"
 
 #include <objbase.h>
@@ -22,14 +24,24 @@ std::filesystem::path system_program(UINT (*folder)(wchar_t*, UINT), const wchar
     return std::filesystem::path(path) / name;
 }
 
+// Before any window: the program draws at each monitor's own scale, and Windows scales nothing for it.
+// A process already made aware (by a manifest) keeps what it has.
+int make_dpi_aware() {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    return 0;
+}
+
 } // namespace
 
 Win32Platform::Win32Platform(Win32PlatformOptions options)
     : m_rundll32(options.rundll32.value_or(system_program(&GetSystemDirectoryW, L"rundll32.exe"))),
       m_explorer(options.explorer.value_or(system_program(&GetWindowsDirectoryW, L"explorer.exe"))),
-      m_queue(MainQueue::create()) {
+      m_queue((make_dpi_aware(), MainQueue::create())) {
     if (m_queue)
-        m_dialogs = std::make_unique<FileDialogs>(**m_queue, []() -> HWND { return nullptr; });
+        m_dialogs = std::make_unique<FileDialogs>(**m_queue, [this]() -> HWND {
+            std::lock_guard lock(m_mutex);
+            return m_main_window ? m_main_window->handle() : nullptr;
+        });
 }
 
 Win32Platform::~Win32Platform() = default;
@@ -55,25 +67,61 @@ base::Result<void> Win32Platform::run(std::function<base::Result<void>()> setup,
     }
     on_exit();
     queue.close();
+    std::lock_guard lock(m_mutex);
+    if (m_web_view_failure)
+        return *m_web_view_failure;
     return {};
 }
 
-base::Result<void> Win32Platform::create_main_window(MainWindowOptions) {
+base::Result<void> Win32Platform::create_main_window(MainWindowOptions options) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_main_window)
+            return base::Error{"the main window exists already"};
+    }
     auto runtime = find_webview2_runtime();
     if (!runtime) {
         show_missing_runtime_notice();
         return base::Error{std::string(missing_runtime_error)};
     }
-    return base::Error{"this build has no WebView2 window yet"};
+    auto environment = TRY(create_webview2_environment(*runtime, web_view_data_folder()));
+    MainWindowEvents events;
+    events.page_call = [this](PageCall call) {
+        if (m_call_handler)
+            m_call_handler(std::move(call));
+    };
+    events.closing = [this] { main_window_closing(); };
+    events.failed = [this](base::Error error) {
+        std::lock_guard lock(m_mutex);
+        m_web_view_failure = std::move(error);
+    };
+    auto window =
+        TRY(Win32MainWindow::create(*environment.get(), std::move(options), **m_queue, std::move(events)));
+    std::lock_guard lock(m_mutex);
+    m_main_window = std::move(window);
+    return {};
 }
 
-// No window is made yet, so none is ever found, called from or asked for a menu.
-std::shared_ptr<Window> Win32Platform::find_window(std::string_view) {
+// Main thread, as the window closes: its dialogs go first, and from now on no one finds it. The
+// window object stays until the platform goes, since it is still handling its own close.
+void Win32Platform::main_window_closing() {
+    m_dialogs->close_all();
+    std::lock_guard lock(m_mutex);
+    m_closed_window = std::move(m_main_window);
+}
+
+std::shared_ptr<Window> Win32Platform::find_window(std::string_view label) {
+    std::lock_guard lock(m_mutex);
+    if (m_main_window && m_main_window->label() == label)
+        return m_main_window;
     return nullptr;
 }
 
-void Win32Platform::set_call_handler(std::function<void(PageCall)>) {}
+void Win32Platform::set_call_handler(std::function<void(PageCall)> handler) {
+    m_call_handler = std::move(handler);
+}
 
+// The window has no menu, so no item is ever activated.
 void Win32Platform::set_menu_handler(std::function<void(const std::string&)>) {}
 
 void Win32Platform::post_to_main(std::function<void()> work) {

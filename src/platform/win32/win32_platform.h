@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quillory_lib::platform {
@@ -21,6 +22,7 @@ struct Win32PlatformOptions {
 };
 
 class FileDialogs;
+class Win32MainWindow;
 
 class Win32Platform final : public Platform {
   public:
@@ -39,11 +41,18 @@ class Win32Platform final : public Platform {
     base::Result<void> reveal_file(const std::filesystem::path& file) override;
 
   private:
+    void main_window_closing();
+
     std::filesystem::path m_rundll32;
     std::filesystem::path m_explorer;
     // Made with the platform; when it cannot be, run() answers why.
     base::Result<std::unique_ptr<MainQueue>> m_queue;
     std::unique_ptr<FileDialogs> m_dialogs;
+    std::function<void(PageCall)> m_call_handler; // set before run, then only read
+    std::mutex m_mutex;
+    std::shared_ptr<Win32MainWindow> m_main_window;
+    std::shared_ptr<Win32MainWindow> m_closed_window;
+    std::optional<base::Error> m_web_view_failure; // the web view ended for good
 };
 
 } // namespace quillory_lib::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// The main window's sizes, given in logical pixels (96 to the inch) and turned into the physical
+// pixels of a monitor: the window is per-monitor DPI aware, so Windows scales nothing for it.
+
+#include <windows.h>
+
+namespace quillory_lib::platform {
+
+inline constexpr UINT logical_dpi = USER_DEFAULT_SCREEN_DPI;
+inline constexpr SIZE initial_inner_size{1440, 900};
+inline constexpr SIZE minimum_inner_size{960, 620};
+
+// Rounded to the nearest pixel.
+SIZE physical_size(SIZE logical, UINT dpi);
+
+// The outer size of a window with this style whose client area is `inner` physical pixels at `dpi`:
+// the frame and title bar grow with the DPI too.
+SIZE outer_size(SIZE inner, DWORD style, DWORD extended_style, UINT dpi);
+
+// The outer rectangle of a window of `inner` logical pixels, centred in `area` (physical pixels) at
+// `dpi`. A window larger than the area starts at its top left corner, so its title bar stays in reach.
+RECT centred_placement(SIZE inner, DWORD style, DWORD extended_style, UINT dpi, const RECT& area);
+
+} // namespace quillory_lib::platform
