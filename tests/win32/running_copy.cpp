@@ -3,6 +3,7 @@
 // class that answers the hand-over, until it is ended from outside.
 
 #include "config/product.h"
+#include "platform/win32/main_window.h"
 #include "platform/win32/single_instance.h"
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "base/text_win32.h"
 #include "config/product.h"
 #include "message_loop.h"
+#include "platform/win32/main_window.h"
 #include "platform/win32/single_instance.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,24 @@ TEST(SingleInstance, ACopyThatWasKilledLeavesNothingThatStopsTheNextStart) {
     auto next = SingleInstance::claim(identifier);
     ASSERT_TRUE(next) << next.error().text;
     EXPECT_EQ(next->outcome(), SingleInstance::Outcome::first);
+}
+
+// Run where a WebView2 runtime (the stand-in) is installed, so the program shows its own window.
+TEST(SingleInstanceWithRuntime, TheProgramsWindowComesForwardForASecondStartAndStaysTheOnlyOne) {
+    Started first;
+    start(first, QUILLORY_PROGRAM);
+    ASSERT_TRUE(pump_until([&] { return !main_windows().empty() || !first.running(); }));
+    ASSERT_TRUE(first.running()) << "the program ended with " << first.exit_code();
+    HWND window = main_windows().front();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(pump_until([&] { return IsIconic(window) != FALSE; }));
+
+    Started second;
+    start(second, QUILLORY_PROGRAM);
+    ASSERT_TRUE(pump_until([&] { return !second.running(); })) << "the second start did not end";
+    EXPECT_EQ(second.exit_code(), 0u);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(main_windows(), std::vector<HWND>{window});
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(GetForegroundWindow(), window);
 }

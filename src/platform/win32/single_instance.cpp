@@ -3,6 +3,7 @@
 #include "base/os_error.h"
 #include "base/text_win32.h"
 #include "config/product.h"
+#include "platform/win32/main_window.h"
 
 #include <chrono>
 #include <utility>

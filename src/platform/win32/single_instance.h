@@ -15,9 +15,6 @@
 
 namespace quillory_lib::platform {
 
-// The main window's class: a later start finds the running copy's window by it.
-inline constexpr const wchar_t* main_window_class = L"QuilloryMainWindow";
-
 class SingleInstance {
   public:
     enum class Outcome {
