@@ -79,9 +79,25 @@ base::Result<guint32> request_name(GDBusConnection* bus, const std::string& name
 
 enum class HandOver { done, owner_gone };
 
-// Asks the owner of the name to present its window. Any answer but a timely success means the owner
-// is gone or going (it crashed, ended, or answers that it is ending), which a new owner replaces.
-base::Result<HandOver> ask_owner_to_present(GDBusConnection* bus, const std::string& identifier) {
+// The unique name of the name's owner; empty when it has none.
+std::string name_owner(GDBusConnection* bus, const std::string& name) {
+    GVariant* answer = g_dbus_connection_call_sync(bus, bus_service, bus_path, bus_service, "GetNameOwner",
+                                                   g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(s)"),
+                                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (answer == nullptr)
+        return {};
+    const gchar* owner = nullptr;
+    g_variant_get(answer, "(&s)", &owner);
+    std::string found(owner);
+    g_variant_unref(answer);
+    return found;
+}
+
+// Asks the owner of the name to present its window, by the name or by the owner's own unique name (the
+// destination). Any answer but a timely success means the owner is gone or going (it crashed, ended,
+// or answers that it is ending), which a new owner replaces.
+base::Result<HandOver> ask_owner_to_present(GDBusConnection* bus, const std::string& destination,
+                                            const std::string& identifier) {
     GVariantBuilder data;
     g_variant_builder_init(&data, G_VARIANT_TYPE("a{sv}"));
     auto wayland = environment("XDG_ACTIVATION_TOKEN");
@@ -92,7 +108,7 @@ base::Result<HandOver> ask_owner_to_present(GDBusConnection* bus, const std::str
         g_variant_builder_add(&data, "{sv}", "desktop-startup-id", g_variant_new_string(x11->c_str()));
     GErrorPtr failure;
     GVariant* answer = g_dbus_connection_call_sync(
-        bus, identifier.c_str(), object_path(identifier).c_str(), application_interface, "Activate",
+        bus, destination.c_str(), object_path(identifier).c_str(), application_interface, "Activate",
         g_variant_new("(a{sv})", &data), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, answer_timeout_ms, nullptr,
         &failure.error);
     if (answer != nullptr) {
@@ -159,7 +175,12 @@ base::Result<Waited> wait_for_name(GDBusConnection* bus, const std::string& name
         while (!turn.acquired && !turn.timed_out) {
             if (turn.other_owner) {
                 turn.other_owner = false;
-                auto handed = ask_owner_to_present(bus, name);
+                // Asked by its unique name, so that a call sent as this start gets the name itself cannot
+                // come back to it, whose answers wait for the main loop.
+                auto owner = name_owner(bus, name);
+                if (owner.empty() || owner == turn.self)
+                    continue;
+                auto handed = ask_owner_to_present(bus, owner, name);
                 if (!handed) {
                     outcome = handed.error();
                     break;
@@ -256,7 +277,7 @@ base::Result<SingleInstance> SingleInstance::claim(const std::string& identifier
     if (!reply)
         return reply.error();
     if (*reply != primary_owner) {
-        auto handed = ask_owner_to_present(connection, identifier);
+        auto handed = ask_owner_to_present(connection, identifier, identifier);
         if (!handed)
             return handed.error();
         if (*handed == HandOver::done)
