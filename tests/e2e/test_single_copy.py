@@ -41,6 +41,13 @@ def ended(program, timeout=30):
         raise AssertionError(f"the start did not end:\n{program.output().decode(errors='replace')}")
 
 
+def user_time(window):
+    """The time of the latest user action in the window, as its program told the window manager."""
+    shown = subprocess.run(["xprop", "-id", window, "_NET_WM_USER_TIME"], capture_output=True, text=True,
+                           timeout=20).stdout
+    return shown.split("=")[-1].strip() if "=" in shown else None
+
+
 class Browser:
     """Another program's window in front, where the user is when the program is started again."""
 
@@ -59,13 +66,8 @@ class Browser:
         user's click, which the window manager judges by."""
         xdotool("mousemove", "--window", self.window, "100", "100", "click", "1")
         time = []
-        assert wait_until(lambda: time.append(self.user_time()) or time[-1])
+        assert wait_until(lambda: time.append(user_time(self.window)) or time[-1])
         return f"e2e-launcher-{os.getpid()}_TIME{time[-1]}"
-
-    def user_time(self):
-        shown = subprocess.run(["xprop", "-id", self.window, "_NET_WM_USER_TIME"], capture_output=True,
-                               text=True, timeout=20).stdout
-        return shown.split("=")[-1].strip() if "=" in shown else None
 
     def close(self):
         self.process.terminate()
@@ -80,10 +82,14 @@ def test_a_second_start_brings_the_minimised_first_window_forward_and_ends(serve
     assert wait_until(lambda: window not in window_ids())
     browser = Browser()
     try:
-        second = launch(env={"DESKTOP_STARTUP_ID": browser.launch_token()})
+        token = browser.launch_token()
+        second = launch(env={"DESKTOP_STARTUP_ID": token})
         assert ended(second) == 0
         assert wait_until(lambda: window_ids() == [window])
         assert wait_until(lambda: xdotool("getactivewindow").strip() == window)
+        # The window came forward with the time of the click in the launcher, which the window manager
+        # judges by.
+        assert user_time(window) == token.rsplit("_TIME", 1)[1]
     finally:
         browser.close()
     # Nothing of the second start reached the page: it made no window and no web view.
