@@ -2,6 +2,7 @@
 
 #include "base/end_program.h"
 #include "clip/install.h"
+#include "config/product.h"
 #include "login/install.h"
 #include "mcp/install.h"
 #include "saves/install.h"
@@ -9,15 +10,20 @@
 #include "tools/install.h"
 
 #include <csignal>
+#include <iostream>
+#include <string>
 
 #ifdef _WIN32
 #include "platform/win32/app_user_model_id.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/win32_platform.h"
 using WindowPlatform = quillory_lib::platform::Win32Platform;
 #else
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/single_instance.h"
 using WindowPlatform = quillory_lib::platform::GtkPlatform;
 #endif
+using quillory_lib::platform::SingleInstance;
 
 int main() {
 #ifdef SIGPIPE
@@ -29,7 +35,20 @@ int main() {
     (void)quillory_lib::platform::set_app_user_model_id();
 #endif
 
+    // Before anything else: a later start hands over to the running copy and ends, having touched
+    // nothing that copy uses.
+    auto instance = SingleInstance::claim(std::string(quillory_lib::config::identifier));
+    if (!instance) {
+        std::cerr << "error while running Quillory: " << instance.error().text << std::endl;
+        quillory_lib::base::end_program(101);
+    }
+    if (instance->outcome() == SingleInstance::Outcome::handed_over)
+        quillory_lib::base::end_program(0);
+
     WindowPlatform platform;
+#ifndef _WIN32
+    instance->answer_with([&platform](const auto& token) { return platform.present_main_window(token); });
+#endif
     quillory_lib::App app(platform);
 
     // Each feature installs its state, commands and steps. The order is the exit handler's too: Clipping

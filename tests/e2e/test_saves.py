@@ -12,16 +12,21 @@ def answer_save_dialog(path):
     answer_dialog("Save", ("key", "ctrl+a"), ("type", "--delay", "5", str(path)), None, ("key", "Return"))
 
 
-def test_a_picked_target_is_written_in_chunks_and_guarded_against_other_programs(server, launch, home):
-    checked, touched = Gate(server, "checked"), Gate(server, "touched")
+def start_and_pick(server, launch, home):
+    """Starts the program on the saves page, which asks for a target: the user picks
+    Documents/notes.bin. Answers the program, the target and the page's report of the pick."""
     server.root_page = "saves.html"
     target = home / "Documents" / "notes.bin"
     target.parent.mkdir()
     program = launch()
     program.window()
     answer_save_dialog(target)
+    return program, target, server.wait_report(lambda r: r.get("page") == "saves" and "picked" in r, timeout=60)
 
-    written = server.wait_report(lambda r: r.get("page") == "saves" and "picked" in r, timeout=60)
+
+def test_a_picked_target_is_written_in_chunks_and_guarded_against_other_programs(server, launch, home):
+    checked, touched = Gate(server, "checked"), Gate(server, "touched")
+    program, target, written = start_and_pick(server, launch, home)
     picked = written["picked"]["answer"]
     assert picked["name"] == "notes.bin" and len(picked["id"]) == 32
     # Right after the pick the target does not exist yet, so an automatic save has nothing to guard.

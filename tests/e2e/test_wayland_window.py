@@ -164,12 +164,22 @@ class Browser:
 
     def __init__(self, nested, size):
         self.process = subprocess.Popen([sys.executable, str(HERE / "stand_in_browser.py"), *map(str, size)],
-                                        env=dict(os.environ, **nested.env()), stdout=subprocess.PIPE, text=True)
+                                        env=dict(os.environ, **nested.env()), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
 
     def wait_for(self, word):
         while (line := self.process.stdout.readline()) and line.strip() != word:
             pass
         assert line, f"the browser ended before it said {word}"
+
+    def launch_token(self):
+        """The activation token a launcher in the browser hands the program it starts."""
+        self.process.stdin.write("token\n")
+        self.process.stdin.flush()
+        while (line := self.process.stdout.readline()) and not line.startswith("token "):
+            pass
+        assert line.split(" ", 1)[1].strip(), "the browser got no token"
+        return line.split(" ", 1)[1].strip()
 
     def close(self):
         self.process.terminate()
@@ -212,6 +222,33 @@ def test_mutter_brings_the_window_back_after_a_sign_in_unless_the_user_pressed_e
                                  lambda: mutter.pointer((100, SCREEN_SIZE[1] // 2), "click 1"))
     assert wait_until(lambda: "Marking W0 as needing attention" in mutter.output()), mutter.output()[-3000:]
     assert page_reports(server, "focused")[-1] is False
+    browser.close()
+    assert program.close() == 0
+    assert_quiet(program)
+
+
+def test_a_second_start_from_a_launcher_brings_the_window_forward_by_the_launchers_token(server, launch, mutter):
+    server.root_page = "wayland.html"
+    program = launch(env=mutter.env())
+    latest(server, "focused", lambda focused: focused)
+    # The user works in another program, larger than the window, and clicks there.
+    browser = Browser(mutter, (1800, 1100))
+    browser.wait_for("focused")
+    latest(server, "focused", lambda focused: not focused)
+    mutter.pointer((100, SCREEN_SIZE[1] // 2), "click 1")
+
+    # Started again with no token (from a terminal, say): mutter judges by that click elsewhere and
+    # only marks the window as needing attention.
+    assert launch(env=mutter.env()).process.wait(30) == 0
+    assert wait_until(lambda: "Marking W0 as needing attention" in mutter.output()), mutter.output()[-3000:]
+    assert page_reports(server, "focused")[-1] is False
+
+    # Started from a launcher in that program, which hands on a token of the user's click: the window
+    # comes forward.
+    token = browser.launch_token()
+    assert launch(env=dict(mutter.env(), XDG_ACTIVATION_TOKEN=token)).process.wait(30) == 0
+    latest(server, "focused", lambda focused: focused)
+    browser.wait_for("unfocused")
     browser.close()
     assert program.close() == 0
     assert_quiet(program)

@@ -1,5 +1,5 @@
 """The window itself: its colour before the page paints, its size and limits, the two window operations
-the page may ask for, independent copies, and a clean end however the window goes."""
+the page may ask for, and a clean end however the window goes."""
 
 import subprocess
 import threading
@@ -77,15 +77,6 @@ def test_the_page_maximises_and_drags_the_window(server, launch):
     server.wait_report(lambda r: "maximize" in r)
     assert wait_until(lambda: window_geometry(window)[0] == 1920)
     assert program.close() == 0
-
-
-def test_a_second_launch_runs_its_own_copy_with_its_own_window(server, launch, home):
-    first = launch()
-    first.window()
-    second = launch()
-    assert wait_until(lambda: len(window_ids()) == 2)
-    assert first.process.poll() is None and second.process.poll() is None
-    assert second.close() == 0 and first.close() == 0
 
 
 @pytest.mark.parametrize("way", WAYS)

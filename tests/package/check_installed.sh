@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check_installed.sh SOURCE_DIR BUILD_DIR: builds the Debian package in a release build of its own,
 # installs it with apt-get (so its dependencies resolve), checks what it put on the machine, and starts
-# the installed program once on a virtual screen: it must show its window and end with exit code 0
-# when the window is closed. Afterwards the package is removed again, unless it was installed before.
+# the installed program on a virtual screen: it must show its window, hand a second start over to it,
+# and end with exit code 0 when the window is closed. Afterwards the package is removed again, unless
+# it was installed before.
 set -euo pipefail
 source_dir=$(realpath "$1")
 build_dir=$2

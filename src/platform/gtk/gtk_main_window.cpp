@@ -261,6 +261,11 @@ void GtkMainWindow::unminimize_and_focus() {
         m_activation->bring_forward();
 }
 
+void GtkMainWindow::bring_forward(const ActivationToken& token) {
+    if (m_activation)
+        m_activation->bring_forward(token);
+}
+
 void GtkMainWindow::start_dragging() {
     if (m_window == nullptr || !m_last_press)
         return;

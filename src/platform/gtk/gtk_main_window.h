@@ -41,6 +41,8 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     void unminimize_and_focus() override;
     void start_dragging() override;
     void toggle_maximize() override;
+    // Main thread: for another start of the program, with the token the desktop gave that start.
+    void bring_forward(const ActivationToken& token);
 
     // Main thread; null once the window is closed.
     GtkWindow* gtk_window() const { return m_window == nullptr ? nullptr : GTK_WINDOW(m_window); }

@@ -151,6 +151,7 @@ void GtkPlatform::close_main_window() {
 }
 
 void GtkPlatform::main_window_closed() {
+    m_main_window_closed = true;
     m_dialogs->close_all();
     std::shared_ptr<GtkMainWindow> closed;
     {
@@ -158,6 +159,19 @@ void GtkPlatform::main_window_closed() {
         closed = std::move(m_main_window);
     }
     gtk_main_quit();
+}
+
+bool GtkPlatform::present_main_window(const ActivationToken& token) {
+    if (m_main_window_closed)
+        return false;
+    std::shared_ptr<GtkMainWindow> window;
+    {
+        std::lock_guard lock(m_mutex);
+        window = m_main_window;
+    }
+    if (window)
+        window->bring_forward(token);
+    return true;
 }
 
 } // namespace quillory_lib::platform

@@ -3,6 +3,7 @@
 // The real window system: GTK 3 and WebKitGTK. The thread that calls run() becomes the main thread;
 // every GTK and WebKit object is used there only. Other threads reach it through the one ordered queue.
 
+#include "platform/gtk/activation_token.h"
 #include "platform/gtk/file_reveal.h"
 #include "platform/gtk/main_queue.h"
 #include "platform/platform.h"
@@ -56,6 +57,9 @@ class GtkPlatform final : public Platform {
     void close_main_window();
     // The main window has been destroyed: the last window is gone.
     void main_window_closed();
+    // Main thread. Brings the main window forward for another start of the program; false once the
+    // window has closed and the program is ending. Before the window exists there is nothing to do.
+    bool present_main_window(const ActivationToken& token);
 
   private:
     GtkPlatformOptions m_options;
@@ -66,6 +70,7 @@ class GtkPlatform final : public Platform {
 
     mutable std::mutex m_mutex;
     std::shared_ptr<GtkMainWindow> m_main_window; // guarded by m_mutex
+    bool m_main_window_closed = false;            // main thread only
 };
 
 } // namespace quillory_lib::platform

@@ -188,9 +188,11 @@ void WaylandActivation::keep_token(wl_surface* surface) {
         m_kept_token = new_token(surface);
 }
 
-void WaylandActivation::activate(wl_surface* surface) {
+void WaylandActivation::activate(wl_surface* surface, const std::optional<std::string>& given) {
     if (surface == nullptr)
         return;
+    if (given)
+        xdg_activation_v1_activate(m_activation, given->c_str(), surface);
     // Some compositors judge a token when it is made, and honour the kept one. Others (mutter) judge it
     // when it is spent, refuse it with their "is ready" notice if the user has gone on elsewhere, and
     // drop a token they have forgotten by then without a word: a fresh one always gets an answer.

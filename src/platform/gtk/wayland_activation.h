@@ -34,9 +34,10 @@ class WaylandActivation {
 
     // Asks the compositor for a token from the latest press and keeps it, in place of any kept before.
     void keep_token(wl_surface* surface);
-    // Asks the compositor to activate the surface: with the kept token, which is then forgotten, and with
-    // one made now. The compositor decides; one that refuses asks the user for attention instead.
-    void activate(wl_surface* surface);
+    // Asks the compositor to activate the surface: with the given token (one the desktop gave another
+    // start of the program), with the kept token, which is then forgotten, and with one made now. The
+    // compositor decides; one that refuses asks the user for attention instead.
+    void activate(wl_surface* surface, const std::optional<std::string>& given = std::nullopt);
 
     // For the listeners.
     void on_global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);

@@ -24,14 +24,18 @@ void WindowActivation::remember_user_action() {
         m_wayland->keep_token(surface_of(m_window));
 }
 
-void WindowActivation::bring_forward() {
+void WindowActivation::bring_forward(const ActivationToken& token) {
     gtk_window_deiconify(m_window);
-    if (m_wayland)
-        m_wayland->activate(surface_of(m_window));
-    else if (m_wayland_display)
+    if (m_wayland) {
+        m_wayland->activate(surface_of(m_window), token.wayland);
+    } else if (m_wayland_display) {
         m_notice.show();
-    else
+    } else {
+        // The startup id carries the time of the user's action, by which the window manager judges.
+        if (token.x11)
+            gtk_window_set_startup_id(m_window, token.x11->c_str());
         gtk_window_present(m_window);
+    }
 }
 
 } // namespace quillory_lib::platform

@@ -7,6 +7,7 @@
 // compositor that refuses turns the request into its "is ready" notice. Where the compositor has no
 // activation at all, a desktop notification asks the user to come back. Main thread only.
 
+#include "platform/gtk/activation_token.h"
 #include "platform/gtk/attention_notice.h"
 #include "platform/gtk/wayland_activation.h"
 
@@ -22,7 +23,8 @@ class WindowActivation {
     ~WindowActivation();
 
     void remember_user_action();
-    void bring_forward();
+    // A token that another start of the program was given by the desktop goes first (see ActivationToken).
+    void bring_forward(const ActivationToken& token = {});
 
   private:
     GtkWindow* m_window;

@@ -1,6 +1,7 @@
 #include "platform/win32/main_window.h"
 
 #include "base/os_error.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/window_geometry.h"
 
 namespace quillory_lib::platform {
@@ -113,6 +114,8 @@ LRESULT CALLBACK Win32MainWindow::window_procedure(HWND window, UINT message, WP
 
 LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     HWND window = m_window;
+    if (auto answer = answer_hand_over(window, message))
+        return *answer;
     switch (message) {
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the desktop started a copy with so that its window may come forward: an xdg-activation token
+// (Wayland) and a startup notification id (X11). Either may be missing.
+
+#include <optional>
+#include <string>
+
+namespace quillory_lib::platform {
+
+struct ActivationToken {
+    std::optional<std::string> wayland;
+    std::optional<std::string> x11;
+};
+
+} // namespace quillory_lib::platform
