@@ -2,26 +2,20 @@
 
 #include "base/process.h"
 
+#include "child_output.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 using namespace quillory_lib::base;
+using quillory_lib::test_support::read_line;
 
 namespace {
 
 const std::filesystem::path child = QUILLORY_PROCESS_CHILD;
-
-std::string read_line(int fd) {
-    std::string line;
-    char next;
-    while (::read(fd, &next, 1) == 1 && next != '\n')
-        line += next;
-    return line;
-}
 
 } // namespace
 
