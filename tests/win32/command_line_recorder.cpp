@@ -1,17 +1,38 @@
 // Stands in for a helper program (rundll32, Explorer): writes the arguments it was started with, as a
-// C program would split them, one a line in UTF-8, to the file that QUILLORY_RECORD names.
+// C program would split them, one a line in UTF-8, to the file that QUILLORY_RECORD names. First, when
+// QUILLORY_PROBE names a pipe handle of its starter and this program holds that handle too (it was
+// inherited), it writes a byte into that pipe, which the starter then finds there.
 
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+namespace {
+
+void write_to_inherited_probe() {
+    const wchar_t* probe = _wgetenv(L"QUILLORY_PROBE");
+    if (probe == nullptr)
+        return;
+    // Only the starter's pipe takes the byte, so a handle of the same number that is this program's
+    // own cannot make it look inherited.
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(probe, nullptr, 10)));
+    DWORD flags = 0;
+    DWORD wrote = 0;
+    if (GetHandleInformation(handle, &flags) && GetFileType(handle) == FILE_TYPE_PIPE)
+        WriteFile(handle, "!", 1, &wrote, nullptr);
+}
+
+} // namespace
 
 int main() {
     const wchar_t* record = _wgetenv(L"QUILLORY_RECORD");
     if (record == nullptr)
         return 2;
+    write_to_inherited_probe();
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::string lines;
