@@ -1,7 +1,5 @@
 // Stands in for a helper program (rundll32, Explorer): writes the arguments it was started with, as a
-// C program would split them, one a line in UTF-8, to the file that QUILLORY_RECORD names. First, when
-// QUILLORY_PROBE names a pipe handle of its starter and this program holds that handle too (it was
-// inherited), it writes a byte into that pipe, which the starter then finds there.
+// C program would split them, one a line in UTF-8, to the file that QUILLORY_RECORD names.
 
 #include <windows.h>
 
@@ -13,6 +11,8 @@
 
 namespace {
 
+// When QUILLORY_PROBE names a pipe handle of the starter and this program holds that handle too (it
+// was inherited), writes a byte into that pipe, which the starter then finds there.
 void write_to_inherited_probe() {
     const wchar_t* probe = _wgetenv(L"QUILLORY_PROBE");
     if (probe == nullptr)
@@ -32,7 +32,6 @@ int main() {
     const wchar_t* record = _wgetenv(L"QUILLORY_RECORD");
     if (record == nullptr)
         return 2;
-    write_to_inherited_probe();
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::string lines;
@@ -42,6 +41,7 @@ int main() {
         lines.append(buffer, size > 0 ? size - 1 : 0);
         lines += '\n';
     }
+    write_to_inherited_probe(); // before the record, which tells the starter this program is done
     LocalFree(arguments);
     // Written under another name and renamed, so a reader never sees half of it.
     std::wstring partial = std::wstring(record) + L".partial";

@@ -113,28 +113,6 @@ TEST(FileDialogs, TheSaveDialogProposesTheNameAndAnswersThePathTheUserTyped) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
-    auto folder = scratch_folder();
-    auto video = folder / "take 1.MP4";
-    std::ofstream(video) << "video";
-    FileFilter filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
-    auto chosen = run_with_dialog(
-        [&](Win32Platform& platform) { return platform.choose_open_file(filter); },
-        [&](const std::atomic<bool>& answered) {
-            answer_dialog("Open",
-                          {"key End shift+Home", "type --delay 5 '" + video.string() + "'", "key Return"},
-                          answered);
-        });
-    EXPECT_EQ(chosen.chosen, video);
-
-    auto cancelled = run_with_dialog(
-        [&](Win32Platform& platform) { return platform.choose_open_file(filter); },
-        [&](const std::atomic<bool>& answered) { answer_dialog("Open", {"key Escape"}, answered); });
-    EXPECT_TRUE(cancelled.answered);
-    EXPECT_EQ(cancelled.chosen, std::nullopt);
-    std::filesystem::remove_all(folder);
-}
-
 namespace {
 
 HWND find_thread_window(DWORD thread, const std::function<bool(HWND)>& wanted) {
@@ -235,5 +213,27 @@ TEST(FileDialogs, TheSaveDialogAsksBeforeItAnswersAFileThatIsThere) {
         EXPECT_TRUE(run.answered);
         EXPECT_EQ(run.chosen, answer == IDYES ? std::optional(taken) : std::nullopt);
     }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
+    auto folder = scratch_folder();
+    auto video = folder / "take 1.MP4";
+    std::ofstream(video) << "video";
+    FileFilter filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
+    auto chosen = run_with_dialog(
+        [&](Win32Platform& platform) { return platform.choose_open_file(filter); },
+        [&](const std::atomic<bool>& answered) {
+            answer_dialog("Open",
+                          {"key End shift+Home", "type --delay 5 '" + video.string() + "'", "key Return"},
+                          answered);
+        });
+    EXPECT_EQ(chosen.chosen, video);
+
+    auto cancelled = run_with_dialog(
+        [&](Win32Platform& platform) { return platform.choose_open_file(filter); },
+        [&](const std::atomic<bool>& answered) { answer_dialog("Open", {"key Escape"}, answered); });
+    EXPECT_TRUE(cancelled.answered);
+    EXPECT_EQ(cancelled.chosen, std::nullopt);
     std::filesystem::remove_all(folder);
 }
