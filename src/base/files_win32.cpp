@@ -62,16 +62,23 @@ Result<void> move_over(const std::filesystem::path& from, const std::filesystem:
 }
 
 Result<std::size_t> read_at(int fd, std::span<char> into, std::uint64_t offset) {
+    // A read at an offset leaves a synchronous handle's position after what it read, so it goes through
+    // a handle of its own to the same file: the descriptor's position stays, whatever other threads
+    // read through it meanwhile.
+    HANDLE own = ::ReOpenFile(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (own == INVALID_HANDLE_VALUE)
+        return windows_error();
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), MAXDWORD));
-    if (!::ReadFile(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), into.data(), wanted, &got, &at)) {
-        if (::GetLastError() == ERROR_HANDLE_EOF)
-            return 0;
-        return windows_error();
-    }
+    const bool read = ::ReadFile(own, into.data(), wanted, &got, &at);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(own);
+    if (!read)
+        return error == ERROR_HANDLE_EOF ? Result<std::size_t>(0) : windows_error(error);
     return static_cast<std::size_t>(got);
 }
 

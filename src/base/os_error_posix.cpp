@@ -10,4 +10,11 @@ std::string os_error_text(int error_number) {
     return strerror_r(error_number, buffer, sizeof buffer);
 }
 
+Error os_error(const std::error_code& error) {
+    // Here the system's codes are error numbers, as the generic ones are.
+    if (error.category() == std::system_category() || error.category() == std::generic_category())
+        return os_error(error.value());
+    return Error{error.message()};
+}
+
 } // namespace quillory_lib::base

@@ -17,6 +17,14 @@ std::string os_error_text(int error_number) {
     return buffer;
 }
 
+Error os_error(const std::error_code& error) {
+    if (error.category() == std::system_category())
+        return windows_error(static_cast<unsigned long>(error.value()));
+    if (error.category() == std::generic_category())
+        return os_error(error.value());
+    return Error{error.message()};
+}
+
 Error windows_error() {
     return windows_error(::GetLastError());
 }

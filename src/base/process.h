@@ -25,7 +25,8 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> environment = {};
     // The child is sent SIGTERM when the thread that started it ends, and so when this program ends,
     // however it ends. Linux ties that signal to the starting thread, not to the process: ask for it
-    // only from a thread that lives until it has waited for the child.
+    // only from a thread that lives until it has waited for the child. On Windows the child, with what
+    // it starts, is in a job that ends it when this program ends.
     bool end_with_starting_thread = false;
 };
 

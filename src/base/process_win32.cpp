@@ -107,6 +107,42 @@ Result<UniqueFd> own_descriptor(UniqueHandle& handle, int flags) {
     return UniqueFd(fd);
 }
 
+// The job that ends the tied children with this program. Its one handle is this process's and is never
+// inherited; the system closes it however the process ends, and closing it ends every process in it,
+// with the children those processes started.
+struct LifeJob {
+    HANDLE handle = nullptr;
+    DWORD error = 0;
+};
+
+const LifeJob& life_job() {
+    static const LifeJob job = [] {
+        LifeJob made{::CreateJobObjectW(nullptr, nullptr)};
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made.handle == nullptr ||
+            !::SetInformationJobObject(made.handle, JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits)) {
+            made.error = ::GetLastError();
+            HandleCloser()(std::exchange(made.handle, nullptr));
+        }
+        return made;
+    }();
+    return job;
+}
+
+// The suspended child joins the job before it runs a single instruction, so nothing it starts escapes.
+Result<void> tie_to_this_program(const PROCESS_INFORMATION& started) {
+    const LifeJob& job = life_job();
+    if (job.handle == nullptr)
+        return windows_error(job.error);
+    if (!::AssignProcessToJobObject(job.handle, started.hProcess))
+        return windows_error();
+    if (::ResumeThread(started.hThread) == static_cast<DWORD>(-1))
+        return windows_error();
+    return {};
+}
+
 } // namespace
 
 Result<Process> Process::start(const ProcessOptions& options) {
@@ -150,16 +186,23 @@ Result<Process> Process::start(const ProcessOptions& options) {
     std::wstring environment = environment_block(options.environment);
     PROCESS_INFORMATION started{};
     // The program is named exactly: no search of the PATH, no ".exe" added.
-    const bool made = listed && ::CreateProcessW(options.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                                 CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
-                                                     CREATE_NO_WINDOW,
-                                                 environment.data(), nullptr, &startup.StartupInfo, &started);
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW |
+                        (options.end_with_starting_thread ? CREATE_SUSPENDED : 0);
+    const bool made =
+        listed && ::CreateProcessW(options.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                   environment.data(), nullptr, &startup.StartupInfo, &started);
     const DWORD error = ::GetLastError();
     ::DeleteProcThreadAttributeList(list);
     if (!made)
         return windows_error(error);
-    ::CloseHandle(started.hThread);
     UniqueHandle process_handle(started.hProcess);
+    UniqueHandle thread_handle(started.hThread);
+    if (options.end_with_starting_thread) {
+        if (auto tied = tie_to_this_program(started); !tied) {
+            ::TerminateProcess(started.hProcess, 1);
+            return tied.error();
+        }
+    }
 
     // The child's ends close here; the child has its own copies.
     UniqueFd stdin_fd, stdout_fd;

@@ -49,7 +49,7 @@ base::Result<void> write_kit(const std::filesystem::path& folder, std::span<cons
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return base::os_error(error.value());
+        return base::os_error(error);
     for (const auto& file : files) {
         auto path = folder / file.name;
         if (holds(path, file.bytes))

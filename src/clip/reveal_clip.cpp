@@ -16,10 +16,10 @@ base::Result<void> reveal_clip(platform::Platform& platform, std::string_view pa
     std::error_code error;
     auto canonical_folder = std::filesystem::canonical(folder, error);
     if (error)
-        return base::os_error(error.value());
+        return base::os_error(error);
     auto canonical_path = std::filesystem::canonical(base::path_from_utf8(path), error);
     if (error)
-        return base::os_error(error.value());
+        return base::os_error(error);
     if (!lies_inside(canonical_path, canonical_folder))
         return base::Error{"that is not one of your clips"};
     return platform.reveal_file(canonical_path);

@@ -19,7 +19,7 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     std::error_code error;
     std::filesystem::create_directories(upload.parent_path(), error);
     if (error)
-        return base::os_error(error.value());
+        return base::os_error(error);
 
     base::UniqueFd file =
         TRY(base::open_file(upload, first ? base::FileMode::Replace : base::FileMode::Append));

@@ -18,7 +18,7 @@ base::Result<void> install_kit(const fs::path& unpacked, const fs::path& tools_f
     fs::remove_all(kit, error);
     fs::rename(unpacked, kit, error);
     if (error)
-        return base::os_error(error.value());
+        return base::os_error(error);
     remove_older_kits(tools_folder);
     return {};
 }

@@ -60,7 +60,7 @@ class PackDownload {
         fs::remove_all(m_download_folder, error);
         fs::create_directories(m_download_folder, error);
         if (error)
-            return base::os_error(error.value());
+            return base::os_error(error);
         PackFile pack = TRY(PackFile::create(pack_path()));
 
         Sha256Stream digest;
@@ -145,7 +145,7 @@ class PackDownload {
         std::error_code error;
         fs::create_directories(unpack_folder(), error);
         if (error)
-            return base::os_error(error.value());
+            return base::os_error(error);
         auto status = base::run_process({.program = m_options.tar,
                                          .arguments = {"-xzf", base::path_to_utf8(pack_path()), "-C",
                                                        base::path_to_utf8(unpack_folder())},

@@ -34,7 +34,7 @@ Answer remove(Tools& tools, const ToolsOptions& options) {
     std::error_code error;
     std::filesystem::remove_all(folder / tool_kit_name, error);
     if (error)
-        return base::os_error(error.value());
+        return base::os_error(error);
     return status(tools, options);
 }
 

@@ -4,6 +4,8 @@
 #include "base/os_error.h"
 #include "base/process.h"
 
+#include "child_output.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,18 +16,11 @@
 #endif
 
 using namespace quillory_lib::base;
+using quillory_lib::test_support::read_all;
 
 namespace {
 
 const std::filesystem::path child = QUILLORY_PROCESS_CHILD;
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (int got; (got = static_cast<int>(::read(fd, buffer, sizeof buffer))) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    return text;
-}
 
 // What the system says about the path itself, which a failed start passes on unchanged.
 std::string missing_text(const std::filesystem::path& path) {
@@ -39,9 +34,18 @@ std::string missing_text(const std::filesystem::path& path) {
 }
 
 TEST(ChildProcess, ArgumentsInputAndEnvironmentArriveExactly) {
-    const std::vector<std::string> arguments = {
-        "plain", "two words", "quote\"inside", "trailing\\", "back\\\\slashes\\\"",
-        "",      "Grüße ✓",   "tab\there"};
+    // Each argument is followed by another, which an argument quoted wrongly would swallow.
+    const std::vector<std::string> arguments = {"plain",
+                                                "two words",
+                                                "quote\"inside",
+                                                "trailing\\",
+                                                "back\\\\slashes\\\"",
+                                                "a folder\\",
+                                                "C:\\Program Files\\\\",
+                                                "",
+                                                "Grüße ✓",
+                                                "tab\there\\",
+                                                "last"};
     ProcessOptions options{child, {"echo"}, true, true, {{"QUILLORY_TEST_ADDED", "added ü"}}};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     auto process = Process::start(options);

@@ -1,5 +1,7 @@
 #include "base/process.h"
 
+#include "child_output.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,25 +15,10 @@
 #include <unistd.h>
 
 using namespace quillory_lib::base;
+using quillory_lib::test_support::read_all;
+using quillory_lib::test_support::read_line;
 
 namespace {
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    return text;
-}
-
-std::string read_line(int fd) {
-    std::string line;
-    char next;
-    while (::read(fd, &next, 1) == 1 && next != '\n')
-        line += next;
-    return line;
-}
 
 // The status of a child of this process once it has ended; nothing if it still runs after the time.
 std::optional<int> wait_up_to(pid_t pid, std::chrono::seconds longest) {

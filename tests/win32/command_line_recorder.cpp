@@ -7,7 +7,27 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+namespace {
+
+// When QUILLORY_PROBE names a pipe handle of the starter and this program holds that handle too (it
+// was inherited), writes a byte into that pipe, which the starter then finds there.
+void write_to_inherited_probe() {
+    const wchar_t* probe = _wgetenv(L"QUILLORY_PROBE");
+    if (probe == nullptr)
+        return;
+    // Only the starter's pipe takes the byte, so a handle of the same number that is this program's
+    // own cannot make it look inherited.
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(probe, nullptr, 10)));
+    DWORD flags = 0;
+    DWORD wrote = 0;
+    if (GetHandleInformation(handle, &flags) && GetFileType(handle) == FILE_TYPE_PIPE)
+        WriteFile(handle, "!", 1, &wrote, nullptr);
+}
+
+} // namespace
 
 int main() {
     const wchar_t* named = _wgetenv(L"QUILLORY_RECORD");
@@ -25,6 +45,7 @@ int main() {
         lines.append(buffer, size > 0 ? size - 1 : 0);
         lines += '\n';
     }
+    write_to_inherited_probe(); // before the record, which tells the starter this program is done
     LocalFree(arguments);
     // Written under another name and renamed, so a reader never sees half of it.
     std::wstring partial = record + L".partial";

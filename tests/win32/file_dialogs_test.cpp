@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace quillory_lib;
 using namespace quillory_lib::platform;
@@ -109,6 +111,109 @@ TEST(FileDialogs, TheSaveDialogProposesTheNameAndAnswersThePathTheUserTyped) {
         [&](const std::atomic<bool>& answered) { answer_dialog("Save", {"key Return"}, answered); });
     ASSERT_TRUE(proposed.chosen);
     EXPECT_EQ(proposed.chosen->filename(), "clip.mp4");
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+HWND find_thread_window(DWORD thread, const std::function<bool(HWND)>& wanted) {
+    struct Search {
+        const std::function<bool(HWND)>* wanted;
+        HWND found = nullptr;
+    } search{&wanted};
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* state = reinterpret_cast<Search*>(data);
+            if (!IsWindowVisible(window) || !(*state->wanted)(window))
+                return TRUE;
+            state->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring window_text(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+// The edit box that holds the text.
+HWND edit_with_text(HWND parent, const std::wstring& text) {
+    std::pair<const std::wstring*, HWND> search{&text, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* state = reinterpret_cast<std::pair<const std::wstring*, HWND>*>(data);
+            wchar_t type[32] = {};
+            GetClassNameW(child, type, 32);
+            if (_wcsicmp(type, L"Edit") != 0 || window_text(child) != *state->first)
+                return TRUE;
+            state->second = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// Waits, while the dialog is unanswered, for a window of the main thread.
+HWND wait_for_window(DWORD thread, const std::atomic<bool>& answered,
+                     const std::function<bool(HWND)>& wanted) {
+    for (;;) {
+        if (HWND window = find_thread_window(thread, wanted))
+            return window;
+        if (answered)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void press(HWND dialog, int button) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}
+
+} // namespace
+
+// Asked for a file that is there already, the save dialog asks before it gives its path; "No" leaves
+// the dialog up to choose again. The dialog's own controls are worked from this process, so that no key
+// meant for one window can land in the other.
+TEST(FileDialogs, TheSaveDialogAsksBeforeItAnswersAFileThatIsThere) {
+    auto folder = scratch_folder();
+    const auto taken = folder / "taken.mp4";
+    std::ofstream(taken) << "an earlier clip";
+    const DWORD main_thread = GetCurrentThreadId();
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "replace" : "keep");
+        auto run = run_with_dialog(
+            [](Win32Platform& platform) { return platform.choose_save_file("clip.mp4"); },
+            [&](const std::atomic<bool>& answered) {
+                HWND dialog = wait_for_window(main_thread, answered, [](HWND window) {
+                    return window_text(window) == L"Save" && GetWindow(window, GW_OWNER) == nullptr &&
+                           edit_with_text(window, L"clip.mp4") != nullptr;
+                });
+                ASSERT_NE(dialog, nullptr) << "no Save dialog showed";
+                SendMessageW(edit_with_text(dialog, L"clip.mp4"), WM_SETTEXT, 0,
+                             reinterpret_cast<LPARAM>(taken.c_str()));
+                press(dialog, IDOK);
+                HWND box = wait_for_window(main_thread, answered, [&](HWND window) {
+                    return GetWindow(window, GW_OWNER) == dialog && GetDlgItem(window, IDYES) != nullptr;
+                });
+                ASSERT_NE(box, nullptr) << "the dialog answered without asking";
+                press(box, answer);
+                if (answer == IDNO) {
+                    // Still up, and once the question is gone, cancelled.
+                    while (IsWindow(box) && !answered)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    EXPECT_TRUE(IsWindowVisible(dialog)) << "\"No\" took the dialog down";
+                    press(dialog, IDCANCEL);
+                }
+            });
+        EXPECT_TRUE(run.answered);
+        EXPECT_EQ(run.chosen, answer == IDYES ? std::optional(taken) : std::nullopt);
+    }
     std::filesystem::remove_all(folder);
 }
 

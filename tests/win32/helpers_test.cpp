@@ -1,5 +1,6 @@
 // The helper programs the platform starts: the browser hand-off through rundll32 and showing a file in
-// Explorer, each started for real with a recorder in the helper's place.
+// Explorer, each started for real with a recorder in the helper's place, which also says whether it
+// got a handle of the program.
 
 #include "base/os_error.h"
 #include "platform/win32/browser_hand_off.h"
@@ -9,10 +10,11 @@
 
 #include <windows.h>
 
-#include <chrono>
+#include <tlhelp32.h>
+
+#include <cstdint>
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <string>
 #include <vector>
 
 using namespace quillory_lib;
@@ -20,19 +22,23 @@ using namespace quillory_lib::platform;
 
 namespace {
 
-// A recorder's arguments, once it has written them; nothing after a generous while.
-std::optional<std::vector<std::string>> recorded(const std::filesystem::path& record) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(record)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The recorder this process started, while it runs: the helpers are started detached, so the test
+// finds it among the system's processes by its parent and its name.
+HANDLE running_recorder(const std::filesystem::path& recorder) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return nullptr;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    HANDLE found = nullptr;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && found == nullptr;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            _wcsicmp(entry.szExeFile, recorder.filename().c_str()) == 0)
+            found = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
     }
-    std::ifstream file(record);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
+    CloseHandle(snapshot);
+    return found;
 }
 
 struct RecordedHelpers : ::testing::Test {
@@ -41,11 +47,44 @@ struct RecordedHelpers : ::testing::Test {
                  ("quillory-record-" + std::to_string(GetCurrentProcessId()) + ".txt");
         std::filesystem::remove(record);
         SetEnvironmentVariableW(L"QUILLORY_RECORD", record.c_str());
+        // A handle any child could inherit, as the program's sockets and pipes are.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        ASSERT_TRUE(CreatePipe(&probe_read, &probe_write, &inherit, 0));
+        SetEnvironmentVariableW(L"QUILLORY_PROBE",
+                                std::to_wstring(reinterpret_cast<std::uintptr_t>(probe_write)).c_str());
     }
-    void TearDown() override { std::filesystem::remove(record); }
+    void TearDown() override {
+        std::filesystem::remove(record);
+        CloseHandle(probe_read);
+        CloseHandle(probe_write);
+    }
+
+    // The recorder's arguments, once it has ended; nothing when it was not started or wrote none. The
+    // wait has no limit of its own: a recorder that hangs is the test runner's to end.
+    std::optional<std::vector<std::string>> recorded() const {
+        if (HANDLE running = running_recorder(recorder)) {
+            WaitForSingleObject(running, INFINITE);
+            CloseHandle(running);
+        }
+        if (!std::filesystem::exists(record))
+            return std::nullopt;
+        std::ifstream file(record);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Whether the recorder, which has ended, held the probe: then it left a byte in the pipe.
+    bool probe_was_inherited() const {
+        DWORD available = 0;
+        return PeekNamedPipe(probe_read, nullptr, 0, nullptr, &available, nullptr) && available > 0;
+    }
 
     std::filesystem::path record;
     const std::filesystem::path recorder = QUILLORY_RECORDER;
+    HANDLE probe_read = nullptr;
+    HANDLE probe_write = nullptr;
 };
 
 } // namespace
@@ -82,8 +121,9 @@ TEST(BrowserHandOff, OnlyHttpsAddressesGoAndEachAsOneTokenInItsNormalForm) {
 TEST_F(RecordedHelpers, TheHandOffStartsRundll32WithFileProtocolHandlerAndTheAddress) {
     Win32Platform platform({.rundll32 = recorder, .explorer = std::nullopt});
     platform.open_in_browser("https://www.figma.com/oauth?a=b c&d=\"e\"");
-    auto arguments = recorded(record);
+    auto arguments = recorded();
     ASSERT_TRUE(arguments) << "the stand-in for rundll32 was not started";
+    EXPECT_FALSE(probe_was_inherited()) << "the browser's helper got a handle of the program";
     EXPECT_EQ(*arguments, (std::vector<std::string>{"url.dll,FileProtocolHandler",
                                                     "https://www.figma.com/oauth?a=b%20c&d=%22e%22"}));
 }
@@ -93,8 +133,9 @@ TEST_F(RecordedHelpers, RevealStartsExplorerWithTheWholePathAfterSelect) {
     auto file = std::filesystem::path(L"C:\\Clips and more\\Quillory Clips\\take 1, final \u00e9.mp4");
     auto revealed = platform.reveal_file(file);
     ASSERT_TRUE(revealed) << revealed.error().text;
-    auto arguments = recorded(record);
+    auto arguments = recorded();
     ASSERT_TRUE(arguments) << "the stand-in for Explorer was not started";
+    EXPECT_FALSE(probe_was_inherited()) << "Explorer got a handle of the program";
     EXPECT_EQ(*arguments, (std::vector<std::string>{
                               "/select,C:\\Clips and more\\Quillory Clips\\take 1, final \xc3\xa9.mp4"}));
 }

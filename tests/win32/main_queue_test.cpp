@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -95,4 +96,35 @@ TEST(MainQueue, AClosedQueueRefusesAndDropsWork) {
     while (GetMessageW(&message, nullptr, 0, 0) > 0 && message.message != marker)
         DispatchMessageW(&message);
     EXPECT_FALSE(ran);
+}
+
+TEST(MainQueue, GoesIdleOnceABurstLongerThanOneTurnIsDone) {
+    auto queue = make_queue();
+    ASSERT_TRUE(queue);
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuilloryMainQueue", nullptr);
+    ASSERT_NE(window, nullptr);
+    // Each piece takes a few milliseconds, so the burst needs several turns of 8 ms.
+    constexpr int pieces = 20;
+    int ran = 0;
+    for (int i = 0; i < pieces; ++i)
+        queue->post([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ++ran;
+        });
+    int resumed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ran < pieces && std::chrono::steady_clock::now() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            resumed += message.hwnd == window && message.message == WM_TIMER;
+            DispatchMessageW(&message);
+        }
+    }
+    ASSERT_EQ(ran, pieces);
+    EXPECT_GT(resumed, 0) << "the burst ran in one turn, so this test saw no resume";
+    // The queue's timer is its own window's: killing it says whether it was still set.
+    EXPECT_FALSE(KillTimer(window, 1)) << "a timer keeps firing for a queue with nothing to do";
 }

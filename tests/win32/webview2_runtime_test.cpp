@@ -1,5 +1,5 @@
-// The search for an installed WebView2 runtime, in this test's own Wine prefix: none in a clean one,
-// then runtimes made up of the registry value and the folder that an installer leaves.
+// The search for the WebView2 runtime, in this test's own Wine prefix: none in a clean one, then
+// runtimes made up of the registry values, the variable and the folder that an installer leaves.
 
 #include "platform/win32/webview2_runtime.h"
 
@@ -16,10 +16,16 @@ using namespace quillory_lib::platform;
 
 namespace {
 
-constexpr wchar_t machine_key[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr wchar_t user_key[] =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+#define RUNTIME_CLIENT L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+// The machine's keys are written where a 32-bit updater's land, by their 64-bit names, so a search that
+// reads the wrong view does not find them.
+constexpr wchar_t machine_client[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\" RUNTIME_CLIENT;
+constexpr wchar_t machine_state[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\" RUNTIME_CLIENT;
+constexpr wchar_t user_client[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\" RUNTIME_CLIENT;
+constexpr wchar_t user_state[] = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" RUNTIME_CLIENT;
+constexpr wchar_t variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 
 std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
     wchar_t* path = nullptr;
@@ -29,90 +35,151 @@ std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
     return folder;
 }
 
-// One scope's install, as far as the search can see it: the version value and the version's library.
-struct FakeInstall {
-    HKEY root;
-    const wchar_t* key;
-    std::filesystem::path install_root;
-    const wchar_t* pv;    // nothing: no value
-    const wchar_t* files; // the version folder named; nothing: no files
+void set_text(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& text) {
+    ASSERT_EQ(RegSetKeyValueW(root, key, name, REG_SZ, text.c_str(),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// One place the search looks, as far as it can see it: an installed scope's version value and the
+// version folder its updater recorded, or the variable; and the folder that really holds the library.
+struct Place {
+    HKEY root = nullptr; // nothing: the variable
+    std::optional<std::wstring> pv;
+    std::optional<std::filesystem::path> named; // the EBWebView value, or the variable's folder
+    std::optional<std::filesystem::path> files;
 };
 
-void put(const FakeInstall& install) {
-    if (install.pv != nullptr) {
-        ASSERT_EQ(RegSetKeyValueW(install.root, install.key, L"pv", REG_SZ, install.pv,
-                                  static_cast<DWORD>((wcslen(install.pv) + 1) * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
+void put(const Place& place) {
+    if (place.root == nullptr) {
+        ASSERT_TRUE(SetEnvironmentVariableW(variable, place.named->c_str()));
+    } else {
+        const bool machine = place.root == HKEY_LOCAL_MACHINE;
+        if (place.pv)
+            set_text(place.root, machine ? machine_client : user_client, L"pv", *place.pv);
+        if (place.named)
+            set_text(place.root, machine ? machine_state : user_state, L"EBWebView", place.named->wstring());
     }
-    if (install.files != nullptr) {
-        auto folder = install.install_root / L"Microsoft\\EdgeWebView\\Application" / install.files;
-        std::filesystem::create_directories(folder / L"EBWebView\\x64");
-        std::ofstream(folder / L"EBWebView\\x64\\EmbeddedBrowserWebView.dll") << "not a library";
+    if (place.files) {
+        std::filesystem::create_directories(*place.files / L"EBWebView\\x64");
+        std::ofstream(*place.files / L"EBWebView\\x64\\EmbeddedBrowserWebView.dll") << "not a library";
     }
 }
 
-void remove(const FakeInstall& install) {
-    RegDeleteTreeW(install.root, install.key);
-    std::filesystem::remove_all(install.install_root / L"Microsoft\\EdgeWebView");
+void remove(const Place& place) {
+    if (place.root == nullptr)
+        SetEnvironmentVariableW(variable, nullptr);
+    for (const wchar_t* key : {machine_client, machine_state, user_client, user_state})
+        RegDeleteTreeW(place.root == nullptr ? HKEY_CURRENT_USER : place.root, key);
+    if (place.files)
+        std::filesystem::remove_all(*place.files);
 }
 
 } // namespace
 
 // One test, so no other case of it changes the prefix while the search reads it.
-TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalled) {
-    ASSERT_EQ(find_webview2_runtime(), std::nullopt) << "a clean prefix has no runtime";
+TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
+    auto before = find_webview2_runtime();
+    ASSERT_FALSE(before) << "a clean prefix has a runtime in " << before->folder;
 
-    auto program_files = known_folder(FOLDERID_ProgramFilesX86);
-    auto local_data = known_folder(FOLDERID_LocalAppData);
+    const auto program_files = known_folder(FOLDERID_ProgramFilesX86);
+    const auto local_data = known_folder(FOLDERID_LocalAppData);
+    auto machine_folder = [&](const wchar_t* version) {
+        return program_files / L"Microsoft\\EdgeWebView\\Application" / version;
+    };
+    auto user_folder = [&](const wchar_t* version) {
+        return local_data / L"Microsoft\\EdgeWebView\\Application" / version;
+    };
+    const auto fixed_folder = local_data / L"Quillory test runtime";
+    auto machine = [&](const wchar_t* version) {
+        return Place{HKEY_LOCAL_MACHINE, version, machine_folder(version), machine_folder(version)};
+    };
+    auto user = [&](const wchar_t* version) {
+        return Place{HKEY_CURRENT_USER, version, user_folder(version), user_folder(version)};
+    };
+    auto fixed = [&](const std::filesystem::path& folder) { return Place{nullptr, {}, folder, folder}; };
+    auto without_files = [](Place place) {
+        place.files.reset();
+        return place;
+    };
+    auto with_pv = [](Place place, const wchar_t* pv) {
+        place.pv = pv;
+        return place;
+    };
+
     struct Case {
         const char* name;
-        std::vector<FakeInstall> installs;
-        std::optional<std::filesystem::path> found; // the version folder
-    };
-    auto machine = [&](const wchar_t* pv, const wchar_t* files) {
-        return FakeInstall{HKEY_LOCAL_MACHINE, machine_key, program_files, pv, files};
-    };
-    auto user = [&](const wchar_t* pv, const wchar_t* files) {
-        return FakeInstall{HKEY_CURRENT_USER, user_key, local_data, pv, files};
+        std::vector<Place> places;
+        std::optional<std::filesystem::path> found; // the folder
+        WebView2RuntimeKind kind = WebView2RuntimeKind::installed;
     };
     const Case cases[] = {
-        {"per machine",
-         {machine(L"131.0.2903.70", L"131.0.2903.70")},
-         program_files / L"Microsoft\\EdgeWebView\\Application\\131.0.2903.70"},
-        {"per user",
-         {user(L"120.0.2210.91", L"120.0.2210.91")},
-         local_data / L"Microsoft\\EdgeWebView\\Application\\120.0.2210.91"},
+        {"per machine, where the installer puts it",
+         {machine(L"131.0.2903.70")},
+         machine_folder(L"131.0.2903.70")},
+        {"per user", {user(L"120.0.2210.91")}, user_folder(L"120.0.2210.91")},
         {"machine before user",
-         {machine(L"131.0.2903.70", L"131.0.2903.70"), user(L"120.0.2210.91", L"120.0.2210.91")},
-         program_files / L"Microsoft\\EdgeWebView\\Application\\131.0.2903.70"},
+         {machine(L"131.0.2903.70"), user(L"120.0.2210.91")},
+         machine_folder(L"131.0.2903.70")},
+        {"the variable's fixed-version folder before both",
+         {fixed(fixed_folder), machine(L"131.0.2903.70"), user(L"120.0.2210.91")},
+         fixed_folder,
+         WebView2RuntimeKind::fixed_version},
+        {"the folder the updater recorded, wherever it is",
+         {Place{HKEY_CURRENT_USER, L"120.0.2210.91", local_data / L"Elsewhere\\120.0.2210.91",
+                local_data / L"Elsewhere\\120.0.2210.91"}},
+         local_data / L"Elsewhere\\120.0.2210.91"},
         {"a machine key left without files gives way to the user's",
-         {machine(L"131.0.2903.70", nullptr), user(L"120.0.2210.91", L"120.0.2210.91")},
-         local_data / L"Microsoft\\EdgeWebView\\Application\\120.0.2210.91"},
-        {"files without a version value", {machine(nullptr, L"131.0.2903.70")}, std::nullopt},
-        {"a version value without files", {user(L"120.0.2210.91", nullptr)}, std::nullopt},
-        {"files of another version", {user(L"120.0.2210.91", L"119.0.2151.97")}, std::nullopt},
-        {"version 0.0.0.0 means not installed", {machine(L"0.0.0.0", L"0.0.0.0")}, std::nullopt},
-        {"an empty version", {user(L"", L"")}, std::nullopt},
-        {"a version that climbs out of its folder",
-         {user(L"..\\120.0.2210.91", L"..\\120.0.2210.91")},
+         {without_files(machine(L"131.0.2903.70")), user(L"120.0.2210.91")},
+         user_folder(L"120.0.2210.91")},
+        {"a machine version without its folder's value gives way to the user's",
+         {Place{HKEY_LOCAL_MACHINE, L"131.0.2903.70", {}, machine_folder(L"131.0.2903.70")},
+          user(L"120.0.2210.91")},
+         user_folder(L"120.0.2210.91")},
+        {"a fixed-version folder without the library gives way",
+         {without_files(fixed(fixed_folder)), user(L"120.0.2210.91")},
+         user_folder(L"120.0.2210.91")},
+        {"the Edge browser's own folder is no runtime",
+         {fixed(program_files / L"Microsoft\\Edge\\Application"), user(L"120.0.2210.91")},
+         user_folder(L"120.0.2210.91")},
+        {"nor one of its version folders",
+         {fixed(program_files / L"Microsoft\\EDGE\\Application\\131.0.2903.70")},
          std::nullopt},
-        {"not four numbers", {user(L"120.0.2210", L"120.0.2210")}, std::nullopt},
+        {"files without a version value",
+         {Place{HKEY_LOCAL_MACHINE, {}, machine_folder(L"131.0.2903.70"), machine_folder(L"131.0.2903.70")}},
+         std::nullopt},
+        {"a version value without files", {without_files(user(L"120.0.2210.91"))}, std::nullopt},
+        {"version 0.0.0.0 means not installed", {with_pv(machine(L"0.0.0.0"), L"0.0.0.0")}, std::nullopt},
+        {"an empty version", {with_pv(user(L"120.0.2210.91"), L"")}, std::nullopt},
+        {"a version with a letter", {with_pv(user(L"120.0.2210.91"), L"1.2.3.x")}, std::nullopt},
+        {"a version that climbs out", {with_pv(user(L"120.0.2210.91"), L"..\\1.2.3")}, std::nullopt},
+        {"a version that climbs back", {with_pv(user(L"120.0.2210.91"), L"1.2.3.4\\..")}, std::nullopt},
+        {"three numbers", {with_pv(user(L"120.0.2210.91"), L"120.0.2210")}, std::nullopt},
+        {"five numbers", {with_pv(user(L"120.0.2210.91"), L"120.0.2210.91.1")}, std::nullopt},
+        {"a recorded folder that is not a version's",
+         {Place{HKEY_CURRENT_USER, L"120.0.2210.91", user_folder(L"120.0.2210.91") / L"..",
+                user_folder(L"120.0.2210.91") / L".."}},
+         std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        for (const auto& install : test.installs)
-            put(install);
+        for (const auto& place : test.places)
+            put(place);
         auto runtime = find_webview2_runtime();
-        if (test.found) {
-            ASSERT_TRUE(runtime);
+        // Expectations alone, so that each case removes what it made.
+        if (test.found && runtime) {
+            EXPECT_EQ(runtime->kind, test.kind);
             EXPECT_EQ(runtime->folder, *test.found);
-            EXPECT_EQ(runtime->version, test.found->filename().wstring());
+            EXPECT_EQ(runtime->version,
+                      test.kind == WebView2RuntimeKind::installed ? test.found->filename().wstring() : L"");
             EXPECT_EQ(runtime->library, *test.found / L"EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        } else if (test.found) {
+            ADD_FAILURE() << "nothing found";
         } else {
-            EXPECT_EQ(runtime, std::nullopt);
+            EXPECT_FALSE(runtime) << "found one in " << runtime->folder;
         }
-        for (const auto& install : test.installs)
-            remove(install);
+        for (const auto& place : test.places)
+            remove(place);
     }
-    EXPECT_EQ(find_webview2_runtime(), std::nullopt) << "the cases cleaned up after themselves";
+    EXPECT_FALSE(find_webview2_runtime()) << "the cases cleaned up after themselves";
 }

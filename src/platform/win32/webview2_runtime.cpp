@@ -1,10 +1,9 @@
 #include "platform/win32/webview2_runtime.h"
 
-#include "base/known_folder_win32.h"
-
 #include <windows.h>
 
 #include <array>
+#include <cwctype>
 #include <system_error>
 
 namespace quillory_lib::platform {
@@ -16,25 +15,33 @@ constexpr wchar_t runtime_client[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
 struct Scope {
     HKEY root;
-    const wchar_t* clients; // the EdgeUpdate clients key under root
-    const KNOWNFOLDERID* install_root;
+    const wchar_t* clients; // the EdgeUpdate clients key under root; the runtime's holds "pv"
 };
 
-// Machine first, then user. The machine's updater is 32-bit, so its keys and programs are in the
-// 32-bit places of 64-bit Windows.
+// Machine first, then user. The machine's updater is 32-bit, so its keys are in the 32-bit places of
+// 64-bit Windows; the user's are shared by both views.
 const std::array<Scope, 2> scopes{{
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\",
-     &FOLDERID_ProgramFilesX86},
-    {HKEY_CURRENT_USER, L"Software\\Microsoft\\EdgeUpdate\\Clients\\", &FOLDERID_LocalAppData},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\"},
+    {HKEY_CURRENT_USER, L"Software\\Microsoft\\EdgeUpdate\\Clients\\"},
 }};
 
-std::optional<std::wstring> client_version(const Scope& scope) {
-    std::wstring key = std::wstring(scope.clients) + runtime_client;
-    wchar_t value[64];
-    DWORD size = sizeof value;
-    if (RegGetValueW(scope.root, key.c_str(), L"pv", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+// Where the updater records the version folder, read in the 32-bit view as the updater writes it.
+constexpr wchar_t client_states[] = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\";
+
+constexpr wchar_t library_in_folder[] = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+
+std::optional<std::wstring> registry_text(HKEY root, const std::wstring& key, const wchar_t* name,
+                                          DWORD flags) {
+    DWORD size = 0;
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ | flags, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
-    return std::wstring(value);
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ | flags, nullptr, text.data(), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
+    return text;
 }
 
 // Four dot-separated numbers, not all zero. The version names a folder, so nothing else may pass.
@@ -58,19 +65,49 @@ bool is_installed_version(const std::wstring& version) {
     return digits && parts == 3 && nonzero;
 }
 
+bool holds_library(const WebView2Runtime& runtime) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(runtime.library, error);
+}
+
 std::optional<WebView2Runtime> installed_in(const Scope& scope) {
-    auto version = client_version(scope);
+    auto version = registry_text(scope.root, scope.clients + std::wstring(runtime_client), L"pv", 0);
     if (!version || !is_installed_version(*version))
         return std::nullopt;
-    auto root = base::known_folder(*scope.install_root);
-    if (!root)
+    auto folder = registry_text(scope.root, client_states + std::wstring(runtime_client), L"EBWebView",
+                                RRF_SUBKEY_WOW6432KEY);
+    if (!folder)
+        return std::nullopt;
+    while (!folder->empty() && folder->back() == L'\\')
+        folder->pop_back();
+    WebView2Runtime runtime;
+    runtime.folder = *folder;
+    runtime.version = runtime.folder.filename().wstring();
+    if (!runtime.folder.is_absolute() || !is_installed_version(runtime.version))
+        return std::nullopt;
+    runtime.library = runtime.folder / library_in_folder;
+    if (!holds_library(runtime))
+        return std::nullopt;
+    return runtime;
+}
+
+// Microsoft's loader refuses the Edge browser's own folder: its library is not a runtime for others.
+bool is_edge_browser_folder(std::wstring folder) {
+    for (auto& c : folder)
+        c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+    return (folder + L'\\').find(L"\\edge\\application\\") != std::wstring::npos;
+}
+
+std::optional<WebView2Runtime> fixed_version() {
+    wchar_t value[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", value, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || is_edge_browser_folder(value))
         return std::nullopt;
     WebView2Runtime runtime;
-    runtime.version = *version;
-    runtime.folder = *root / L"Microsoft" / L"EdgeWebView" / L"Application" / *version;
-    runtime.library = runtime.folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(runtime.library, error))
+    runtime.kind = WebView2RuntimeKind::fixed_version;
+    runtime.folder = value;
+    runtime.library = runtime.folder / library_in_folder;
+    if (!holds_library(runtime))
         return std::nullopt;
     return runtime;
 }
@@ -78,6 +115,8 @@ std::optional<WebView2Runtime> installed_in(const Scope& scope) {
 } // namespace
 
 std::optional<WebView2Runtime> find_webview2_runtime() {
+    if (auto runtime = fixed_version())
+        return runtime;
     for (const auto& scope : scopes) {
         if (auto runtime = installed_in(scope))
             return runtime;

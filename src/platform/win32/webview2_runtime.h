@@ -1,9 +1,11 @@
 #pragma once
 
-// Finds an installed WebView2 runtime the way Microsoft documents it: the "pv" version value of the
-// runtime's EdgeUpdate client key, per machine first, then per user. A version of 0.0.0.0 (or none)
-// means not installed. The version's folder, under the install root of the same scope, must then hold
-// the browser library that loading will need, so a key left behind by an uninstall finds nothing.
+// Finds the WebView2 runtime to load, in this order: a fixed-version folder named by the
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable; then the installed runtime, per machine first, then per
+// user. An installed runtime is one whose EdgeUpdate client has a "pv" version value other than
+// 0.0.0.0, as Microsoft documents; its folder is the one the updater records in the EBWebView value of
+// the client's state. Wherever it is found, the folder must hold the browser library that loading will
+// need, so a value left behind by an uninstall finds nothing and the search goes on.
 
 #include <filesystem>
 #include <optional>
@@ -17,8 +19,8 @@ enum class WebView2RuntimeKind { installed = 0, fixed_version = 1 };
 
 struct WebView2Runtime {
     WebView2RuntimeKind kind = WebView2RuntimeKind::installed;
-    std::wstring version;          // as "pv" gives it, say "131.0.2903.70"
-    std::filesystem::path folder;  // the version's folder
+    std::wstring version;          // the version folder's name, say "131.0.2903.70"; empty for a fixed one
+    std::filesystem::path folder;  // the version's folder, or the fixed-version folder
     std::filesystem::path library; // its EBWebView\x64\EmbeddedBrowserWebView.dll
 };
 
