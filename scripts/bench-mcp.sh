@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks the assistant bridge against a plain Node http server and the official MCP SDK server,
-# in one run on this machine (release build). Usage: bash scripts/bench-mcp.sh [SECONDS per run]
+# in one run on this machine (the bench preset's release build). Usage: bash scripts/bench-mcp.sh [SECONDS per run]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 npm ci --prefix bench/node --no-audit --no-fund --loglevel=error
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target quillory_mcp_test_host mcp_load
-node bench/node/mcp_bench.mjs build/release/tests/quillory_mcp_test_host build/release/bench/mcp_load "${1:-5}"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target quillory_mcp_test_host mcp_load
+node bench/node/mcp_bench.mjs build/bench/tests/quillory_mcp_test_host build/bench/bench/mcp_load "${1:-5}"

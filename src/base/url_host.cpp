@@ -259,22 +259,14 @@ Result<std::string> parse_opaque_host(std::u32string_view input) {
     return text;
 }
 
-bool has_punycode_label(std::string_view domain) {
-    for (auto label : split_on_dots(domain)) {
-        if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
-            label[3] == '-')
-            return true;
-    }
-    return false;
-}
-
-// UTS #46 ToASCII as the URL Standard sets it up: non-transitional, hyphens and DNS lengths
-// unchecked. Plain ASCII names without Punycode only need lower-casing.
+// Not strict, as a URL's host is: an ASCII domain is only lower-cased, "xn--" labels and all, so that
+// hosts the web already uses parse as browsers parse them. Other domains go through UTS #46 ToASCII,
+// non-transitional, hyphens and DNS lengths unchecked.
 Result<std::string> domain_to_ascii(const std::string& domain) {
     const bool ascii = std::all_of(domain.begin(), domain.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     std::string result;
-    if (ascii && !has_punycode_label(domain)) {
+    if (ascii) {
         result = domain;
         for (char& c : result)
             c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));

@@ -81,7 +81,9 @@ TEST(Url, FailuresSayWhatIsWrong) {
         {"https://[::1/", "invalid IPv6 address"},
         {"https://exa<mple.com/", "invalid domain character"},
         {"https://ex%25ample.com/", "invalid domain character"},
-        {"https://xn--a.com/", "invalid international domain name"},
+        // An ASCII host skips IDNA, so only a non-ASCII one reaches its Punycode check.
+        {"https://xn--a.bücher/", "invalid international domain name"},
+        {"https://xn--.1/", "invalid IPv4 address"},
         {"foo://a b/", "invalid domain character"},
     };
     for (const auto& [input, message] : cases) {
