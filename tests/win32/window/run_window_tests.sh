@@ -12,5 +12,7 @@ shift 6
 rm -rf "$folder"
 mkdir -p "$folder/home/Downloads"
 export HOME=$folder/home XDG_DOWNLOAD_DIR=$folder/home/Downloads
+# Room for the window at one and a half times the scale.
+export QUILLORY_SCREEN=2600x1700x24
 exec bash "$here/../on_screen.sh" "$xvfb" "$folder/wine" \
     /usr/bin/python3 -m pytest -q -p no:cacheprovider --basetemp "$folder/runs" "$here" "$@"
