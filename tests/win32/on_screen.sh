@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# on_screen.sh XVFB PREFIX COMMAND ARGS...: runs the command on a virtual screen of its own, with no
-# window manager, in a Wine prefix of its own made afresh at PREFIX. Wine's desktop process belongs to
-# the screen it started on, so a prefix that began without one shows no windows.
+# on_screen.sh XVFB PREFIX COMMAND ARGS...: runs the command on a virtual screen of its own (1600x1000x24,
+# or as QUILLORY_SCREEN says), with no window manager, in a Wine prefix of its own made afresh at PREFIX.
+# Wine's desktop process belongs to the screen it started on, so a prefix that began without one shows
+# no windows.
 set -euo pipefail
 xvfb=$1
 prefix=$2
 shift 2
 folder=$(mktemp -d)
-"$xvfb" -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
+"$xvfb" -displayfd 3 -screen 0 "${QUILLORY_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$folder/display" 2>/dev/null &
 screen=$!
 finish() {
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true

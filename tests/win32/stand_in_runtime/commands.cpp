@@ -31,6 +31,8 @@ nlohmann::json run(const std::string& what, const nlohmann::json& command, Contr
     if (what == "message")
         return web_view->receive_message(wide(command.value("source", "")),
                                          wide(command.value("json", "null")));
+    if (what == "hold")
+        return web_view->hold_navigations(command.value("on", true));
     if (what == "fail")
         return web_view->fail_process(
             static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(command.value("kind", 1)));

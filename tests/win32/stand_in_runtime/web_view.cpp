@@ -5,6 +5,8 @@
 #include "loop.h"
 #include "text.h"
 
+#include <utility>
+
 namespace stand_in {
 
 namespace {
@@ -124,6 +126,17 @@ nlohmann::json WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     return nlohmann::json::object();
 }
 
+nlohmann::json WebView::hold_navigations(bool hold) {
+    if (m_closed)
+        return {{"error", "the web view is closed"}};
+    m_holding = hold;
+    if (!hold) {
+        for (std::wstring& uri : std::exchange(m_held, {}))
+            navigate_later(std::move(uri));
+    }
+    return nlohmann::json::object();
+}
+
 nlohmann::json WebView::report() const {
     nlohmann::json scripts = nlohmann::json::array();
     for (const Script& script : m_scripts)
@@ -151,6 +164,10 @@ void WebView::close() {
 }
 
 void WebView::navigate_later(std::wstring uri) {
+    if (m_holding) {
+        m_held.push_back(std::move(uri));
+        return;
+    }
     AddRef();
     post([this, uri] {
         navigate_from_page(uri, false);

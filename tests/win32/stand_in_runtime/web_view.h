@@ -33,6 +33,8 @@ class WebView final : public ComObject<ICoreWebView2_4, IID_ICoreWebView2, IID_I
     nlohmann::json end_download(int id, const std::string& how);
     nlohmann::json receive_message(const std::wstring& source, const std::wstring& json);
     nlohmann::json fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    // While held, the host's navigations and reloads wait, as on a slow network; they start once let go.
+    nlohmann::json hold_navigations(bool hold);
     nlohmann::json report() const;
     // Controller::Close: every handler goes, and every call after fails.
     void close();
@@ -183,6 +185,8 @@ class WebView final : public ComObject<ICoreWebView2_4, IID_ICoreWebView2, IID_I
     Ref<Settings> m_settings;
     bool m_closed = false;
     std::wstring m_source;
+    bool m_holding = false;
+    std::vector<std::wstring> m_held;
     struct Script {
         std::wstring id;
         std::wstring text;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# run_window_tests.sh XVFB FOLDER PROGRAM RUNTIME PROBE RECORDER [PYTEST ARGS...]: the window tests, on a virtual
-# screen of their own, in a Wine prefix of their own at FOLDER/wine with the stand-in runtime installed
-# where the loader looks, and RECORDER in place of rundll32. The prefix's home is FOLDER/home, so downloads land in FOLDER/home/Downloads.
+# run_window_tests.sh XVFB FOLDER PROGRAM RUNTIME PROBE RECORDER [PYTEST ARGS...]: the window tests,
+# on a virtual screen of their own, in a Wine prefix of their own at FOLDER/wine with the stand-in
+# runtime installed where the loader looks, and RECORDER in place of rundll32. The prefix's home is
+# FOLDER/home, so downloads land in FOLDER/home/Downloads; each run's log is kept under FOLDER/runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 xvfb=$1
@@ -11,5 +12,7 @@ shift 6
 rm -rf "$folder"
 mkdir -p "$folder/home/Downloads"
 export HOME=$folder/home XDG_DOWNLOAD_DIR=$folder/home/Downloads
+# Room for the window at one and a half times the scale.
+export QUILLORY_SCREEN=2600x1700x24
 exec bash "$here/../on_screen.sh" "$xvfb" "$folder/wine" \
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here" "$@"
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider --basetemp "$folder/runs" "$here" "$@"

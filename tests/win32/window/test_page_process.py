@@ -2,9 +2,17 @@
 front end and the program runs on; the browser process gone ends it with the fatal error."""
 
 from conftest import FRONT_END
+from test_bridge import MAC_ONLY, call
 
 RENDER_PROCESS_EXITED = 1
 BROWSER_PROCESS_EXITED = 0
+# How often the front end is loaded again after lost page processes with no load going through between.
+RELOADS_BEFORE_A_LOAD = 3
+
+
+def documents(run, count):
+    return run.runtime.wait(lambda e: e["event"] == "document" and run.runtime.count("document") >= count,
+                            what=f"document {count}")
 
 
 def test_a_crashed_page_process_loads_the_front_end_again(launch):
@@ -17,6 +25,40 @@ def test_a_crashed_page_process_loads_the_front_end_again(launch):
     # The new document has the bridge, and calls are answered as before.
     assert "window.quillory" in run.runtime.events("document")[-1]["scripts"][0]
     assert run.process.poll() is None
+    assert run.close() == 0
+
+
+def test_a_callback_raised_while_the_page_is_gone_is_dropped_and_the_new_page_is_answered(launch, downloads):
+    run = launch()
+    run.loaded()
+    started = run.runtime.do("download", uri=FRONT_END + "files/late.txt", path="C:\\elsewhere\\late.txt")
+    run.runtime.wait_for("download", download=started["download"])
+    run.runtime.do("hold", on=True)
+    run.runtime.do("fail", kind=RENDER_PROCESS_EXITED)
+    assert run.runtime.count("host_navigate") == 2
+    # Its toast is raised with no page to take it.
+    run.runtime.do("end_download", download=started["download"], how="completed")
+    run.runtime.do("hold", on=False)
+    documents(run, 2)
+    # Had the toast been kept, it would have reached the page before this answer.
+    assert call(run, FRONT_END, "claude_add") == MAC_ONLY
+    assert [e for e in run.runtime.events("script") if "quilloryToast" in e["text"]] == []
+    assert (downloads / "late.txt").exists()
+    assert run.close() == 0
+
+
+def test_reloads_stop_while_no_load_goes_through_and_start_again_after_one(launch):
+    run = launch()
+    run.loaded()
+    run.runtime.do("hold", on=True)
+    for _ in range(RELOADS_BEFORE_A_LOAD + 2):
+        run.runtime.do("fail", kind=RENDER_PROCESS_EXITED)
+    assert run.runtime.count("host_navigate") == 1 + RELOADS_BEFORE_A_LOAD
+    run.runtime.do("hold", on=False)
+    documents(run, 1 + RELOADS_BEFORE_A_LOAD)
+    run.runtime.do("fail", kind=RENDER_PROCESS_EXITED)
+    documents(run, 2 + RELOADS_BEFORE_A_LOAD)
+    assert run.runtime.events("document")[-1]["uri"] == FRONT_END
     assert run.close() == 0
 
 

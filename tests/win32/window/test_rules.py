@@ -106,3 +106,20 @@ def test_toasts_reach_the_page_in_the_order_the_downloads_ended(launch, download
     toasts = [e["text"] for e in run.runtime.events("script") if "quilloryToast" in e["text"]]
     assert toasts == [toast("Saved to Downloads: " + name) for name in reversed(names)]
     assert run.close() == 0
+
+
+def test_without_a_downloads_folder_a_download_goes_where_the_web_view_proposed(launch, downloads):
+    # The prefix's Downloads links to this folder: without it the program resolves no Downloads folder.
+    downloads.rmdir()
+    try:
+        run = launch()
+        run.loaded()
+        proposed = "C:\\elsewhere\\report.pdf"
+        started = run.runtime.do("download", uri=FRONT_END + "files/export", path=proposed, content="kept")
+        decided = run.runtime.wait_for("download", download=started["download"])
+        assert decided["path"] == proposed and decided["cancelled"] is False
+        run.runtime.do("end_download", download=started["download"], how="completed")
+        run.runtime.wait_for("script", text=toast("Saved to Downloads: report.pdf"))
+        assert run.close() == 0
+    finally:
+        downloads.mkdir()

@@ -4,7 +4,9 @@ size, limits and colour as Win32 and the screen show them, and its end."""
 import json
 import subprocess
 
-from conftest import FRONT_END, USER_FOLDER, probe, wait_until
+import pytest
+
+from conftest import FRONT_END, PREFIX, USER_FOLDER, probe, wait_until, wine
 
 USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
               "Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0 QuilloryWin/0.7")
@@ -77,6 +79,37 @@ def test_the_window_keeps_its_minimum_size_and_the_web_view_follows_every_change
     probe("show", "restore")
     assert wait_until(lambda: run.runtime.do("state")["visible"] is True)
     assert run.runtime.do("state")["bounds"] == [0, 0, *geometry()["client"]]
+    assert run.close() == 0
+
+
+@pytest.fixture
+def scale():
+    """Sets the scale that programs started next run at, as the display settings do; back to 100%
+    afterwards."""
+    def set_dpi(dpi):
+        registry = PREFIX / "scale.reg"
+        registry.write_text("Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
+                            f'"LogPixels"=dword:{dpi:08x}\r\n')
+        assert wine("regedit", "/S", str(registry)).returncode == 0
+
+    yield set_dpi
+    set_dpi(96)
+
+
+def test_at_one_and_a_half_times_the_scale_the_sizes_are_logical_pixels(launch, scale):
+    scale(144)
+    run = launch()
+    run.loaded()
+    window = geometry()
+    # Wine answers another process's window at 100%; the probe's own scale is the program's.
+    assert window["system_dpi"] == 144 and window["client"] == [2160, 1350], window
+    left, top, right, bottom = window["frame"]
+    width, height = window["screen"]
+    assert abs((left + right) - width) <= 1 and abs((top + bottom) - height) <= 1
+    assert run.runtime.do("state")["bounds"] == [0, 0, 2160, 1350]
+    assert json.loads(probe("resize", "500", "300")) == [1440, 930]
+    assert run.runtime.do("state")["bounds"] == [0, 0, 1440, 930]
     assert run.close() == 0
 
 

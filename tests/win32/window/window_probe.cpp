@@ -49,17 +49,19 @@ int geometry(HWND window) {
     COLORREF centre = GetPixel(screen, origin.x + client.right / 2, origin.y + client.bottom / 2);
     ReleaseDC(nullptr, screen);
     std::printf("{\"frame\":%s,\"client\":[%ld,%ld],\"origin\":[%ld,%ld],\"view\":%s,\"view_visible\":%s,"
-                "\"centre\":[%d,%d,%d],\"screen\":[%d,%d],\"dpi\":%u,\"iconic\":%s}\n",
+                "\"centre\":[%d,%d,%d],\"screen\":[%d,%d],\"dpi\":%u,\"system_dpi\":%u,\"iconic\":%s}\n",
                 rect_json(frame).c_str(), client.right, client.bottom, origin.x, origin.y, view.c_str(),
                 view_visible ? "true" : "false", GetRValue(centre), GetGValue(centre), GetBValue(centre),
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), GetDpiForWindow(window),
-                IsIconic(window) ? "true" : "false");
+                GetDpiForSystem(), IsIconic(window) ? "true" : "false");
     return 0;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Sizes as the window has them, not as a scaled view of them for a program unaware of scales.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc >= 2 && std::wcscmp(argv[1], L"hang") == 0) {
         Sleep(INFINITE);
         return 0;
