@@ -195,7 +195,12 @@ def test_starts_while_a_copy_is_ending_wait_for_it_and_then_give_one_copy(server
 def test_without_a_session_bus_every_start_runs_its_own_copy(server, launch, tmp_path):
     no_bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={tmp_path / 'no-bus'}"}
     server.root_page = "window.html"
-    first, second = launch(env=no_bus), launch(env=no_bus)
+    # Homes of their own: two copies over one cookie store would only show the locking this program
+    # otherwise prevents.
+    first = launch(env=no_bus)
+    second_home = tmp_path / "second-home"
+    (second_home / "Downloads").mkdir(parents=True)
+    second = launch(home_folder=second_home, env=no_bus)
     assert wait_until(lambda: len(loaded_pages(server)) == 2, timeout=60)
     if SCREEN == "x11":
         assert wait_until(lambda: len(window_ids()) == 2)
