@@ -7,6 +7,7 @@
 # install over a running copy, an older version over a newer one, an uninstall after the folder was
 # deleted by hand), and uninstalls, after which nothing of Quillory may remain.
 set -euo pipefail
+source "$(dirname "$0")/../win32/window_keys.sh"
 msi=$1
 older_msi=$2
 rebuilt_msi=$3
@@ -175,26 +176,13 @@ echo "installer: the same package again was refused; another build of $version r
 WINEDEBUG=-all,fixme+shcore wine "$install_dir\\quillory.exe" 2>"$work/running.stderr" &
 running=$!
 # The box shows that the program runs from its installed file; the install must not come before it.
-shown=false
-for ((i = 0; i < 1200; i++)); do
-    if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
-        shown=true
-        break
-    fi
-    kill -0 "$running" 2>/dev/null || fail "the running copy ended before showing its Error box"
-    sleep 0.1
-done
-$shown || fail "the running copy showed no Error box within two minutes"
+wait_for_window Error "$running" || fail "the running copy showed no Error box"
 msiexec /i "$(windows_path "$msi")"
 expect_status 0 "installing over a running copy"
 expect_one_copy "$version" "$program" "after installing over a running copy"
 kill -0 "$running" 2>/dev/null || fail "installing ended the running copy"
-for ((i = 0; i < 120; i++)); do
-    kill -0 "$running" 2>/dev/null || break
-    xdotool search --onlyvisible --name '^Error$' windowfocus key Return >/dev/null 2>&1 || true
-    sleep 0.5
-done
-kill -0 "$running" 2>/dev/null && fail "the copy that was running did not end within a minute of the key presses"
+press_until_ended Error Return "$running" ||
+    fail "the copy that was running did not end within a minute of the key presses"
 ended=0
 wait "$running" || ended=$?
 running=

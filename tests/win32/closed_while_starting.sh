@@ -4,6 +4,7 @@
 # on standard error.
 set -euo pipefail
 source "$(dirname "$0")/install_runtime.sh"
+source "$(dirname "$0")/window_keys.sh"
 program=$1
 folder=$(mktemp -d)
 trap 'kill "$started" 2>/dev/null || true; rm -rf "$folder"' EXIT
@@ -17,24 +18,9 @@ install_runtime "$2"
 QUILLORY_STAND_IN_FAIL=controller_answer wine "$program" </dev/null >/dev/null 2>"$folder/stderr" &
 started=$!
 
-shown=false
-for ((i = 0; i < 1200; i++)); do
-    if xdotool search --onlyvisible --name '^Quillory$' >/dev/null 2>&1; then
-        shown=true
-        break
-    fi
-    kill -0 "$started" 2>/dev/null || break
-    sleep 0.1
-done
-$shown || fail "no window titled Quillory appeared within two minutes"
-
-# Alt+F4 as the user would press it, until the program ends: a key can come before the window takes it.
-for ((i = 0; i < 120; i++)); do
-    kill -0 "$started" 2>/dev/null || break
-    xdotool search --onlyvisible --name '^Quillory$' windowfocus key alt+F4 >/dev/null 2>&1 || true
-    sleep 0.5
-done
-kill -0 "$started" 2>/dev/null && fail "the program did not end within a minute of the key presses"
+wait_for_window Quillory "$started" || fail "no window titled Quillory appeared within two minutes"
+# Alt+F4 as the user would press it.
+press_until_ended Quillory alt+F4 "$started" || fail "the program did not end within a minute of the key presses"
 
 status=0
 wait "$started" || status=$?

@@ -2,6 +2,7 @@
 # missing_runtime.sh PROGRAM: on a machine without the WebView2 runtime the program shows the "Error"
 # message box, a key press closes it, and it ends with exit code 101, having said why on standard error.
 set -euo pipefail
+source "$(dirname "$0")/window_keys.sh"
 program=$1
 folder=$(mktemp -d)
 trap 'kill "$started" 2>/dev/null || true; rm -rf "$folder"' EXIT
@@ -14,24 +15,8 @@ fail() {
 wine "$program" 2>"$folder/stderr" &
 started=$!
 
-shown=false
-for ((i = 0; i < 1200; i++)); do
-    if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
-        shown=true
-        break
-    fi
-    kill -0 "$started" 2>/dev/null || break
-    sleep 0.1
-done
-$shown || fail "no window titled Error appeared within two minutes"
-
-# The key can come before the box takes input on a busy machine, so it is pressed until the program ends.
-for ((i = 0; i < 120; i++)); do
-    kill -0 "$started" 2>/dev/null || break
-    xdotool search --onlyvisible --name '^Error$' windowfocus key Return >/dev/null 2>&1 || true
-    sleep 0.5
-done
-kill -0 "$started" 2>/dev/null && fail "the program did not end within a minute of the key presses"
+wait_for_window Error "$started" || fail "no window titled Error appeared within two minutes"
+press_until_ended Error Return "$started" || fail "the program did not end within a minute of the key presses"
 
 status=0
 wait "$started" || status=$?
