@@ -12,7 +12,9 @@
 
 #ifndef _WIN32
 #include <arpa/inet.h>
+#include <ctime>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -268,6 +270,48 @@ TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
         ::close(fd);
     }
     EXPECT_EQ(status_of(get(port, "/login?failed=cancelled")), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+}
+
+// Out of file descriptors every accept fails at once: the listener must rest between its tries rather
+// than spin, and answer the browser that waited once descriptors are free again.
+TEST_F(LoginListener, OutOfDescriptorsItRestsAndLaterAnswersTheBrowserThatWaited) {
+    start();
+    const std::uint16_t port = listen();
+    // The browser's socket is made first; its connection then waits in the listener's backlog.
+    const int browser = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(browser, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const std::string request = "GET /login?failed=cancelled HTTP/1.1\r\n\r\n";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool sent =
+        ::connect(browser, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(browser, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    // Nothing else in this process works meanwhile, so its CPU time is the listener's.
+    const auto wall_start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
+    std::this_thread::sleep_for(1s);
+    const auto cpu = std::chrono::duration<double>(double(std::clock() - cpu_start) / CLOCKS_PER_SEC);
+    const auto wall = std::chrono::steady_clock::now() - wall_start;
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_TRUE(sent);
+    EXPECT_LT(cpu, wall / 10) << "the listener spins while accepts fail";
+
+    timeval patience{60, 0};
+    ::setsockopt(browser, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string response;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(browser, buffer, sizeof buffer, 0)) > 0;)
+        response.append(buffer, static_cast<std::size_t>(got));
+    ::close(browser);
+    EXPECT_EQ(status_of(response), "HTTP/1.1 200 OK");
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
 #endif
