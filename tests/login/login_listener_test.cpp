@@ -278,6 +278,9 @@ TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
 TEST_F(LoginListener, OutOfDescriptorsItRestsAndLaterAnswersTheBrowserThatWaited) {
     start();
     const std::uint16_t port = listen();
+    // Answered once first, so that the listener's thread has run: UBSan checks the first call into a
+    // new kind of thread through a pipe, which could not be made while descriptors are out.
+    ASSERT_EQ(status_of(get(port, "/favicon.ico")), "HTTP/1.1 404 Not Found");
     // The browser's socket is made first; its connection then waits in the listener's backlog.
     const int browser = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(browser, 0);
