@@ -149,9 +149,9 @@ TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
     for (char32_t c = 0x4e00; c <= 0x9fa5; ++c)
         ideographs.push_back(c);
     for (char32_t c = 0x20000; c <= 0x2a6d6; ++c)
-        ideographs.append(15, c);
+        ideographs.append(10, c);
     EXPECT_FALSE(domain_to_ascii(quillory_lib::base::utf8_encode(ideographs))) << "too long to encode";
-    EXPECT_FALSE(domain_to_ascii("xn--" + IdeographRuns(20902, 120).punycode)) << "too long to decode";
+    EXPECT_FALSE(domain_to_ascii("xn--" + IdeographRuns(20902, 100).punycode)) << "too long to decode";
 }
 
 TEST(Idna, ChecksTheJoinerContexts) {
