@@ -45,8 +45,8 @@ struct IdeographRuns {
         for (std::uint32_t k = ideographs; k > 0; --k)
             text.append(repeats, first + k - 1);
         // Its Punycode, built without the encoder's quadratic passes: the first run's delta, then
-        // deltas of 0 within a run and, at each next run, one that counts the runs already placed. A
-        // delta of 0 brings the bias to 0, where every digit's threshold is 26.
+        // deltas of 0 within a run and, at each next run, one that wraps round what is placed back to
+        // the front. A delta of 0 brings the bias to 0, where every digit's threshold is 26.
         punycode = *punycode::encode(std::u32string(1, first)) + std::string(repeats - 1, 'a');
         for (std::uint32_t k = 2; k <= ideographs; ++k)
             punycode += digits_at_bias_zero((k - 2) * repeats + 1) + std::string(repeats - 1, 'a');
@@ -140,8 +140,8 @@ TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
     EXPECT_FALSE(domain_to_ascii(label(1001))) << "too long to try";
     EXPECT_FALSE(domain_to_ascii("xn--" + std::string(996, 'a') + "-yz5h")) << "too long to decode";
 
-    // Labels of valid ideographs, hundreds of thousands of them: coding either in full would outlast
-    // the test's time-out, so it ends in time only when the bound is checked first.
+    // Labels of hundreds of thousands and of millions of valid ideographs: coding either in full takes
+    // minutes, far past the test's time-out, so the test ends in time only when the bound comes first.
     std::u32string ideographs = U"\u4e00\u9fa5\U00020000\U0002a6d6";
     ASSERT_TRUE(domain_to_ascii(quillory_lib::base::utf8_encode(ideographs))) << "the ones used are valid";
     // Encoding passes over the label once for each distinct code point.
