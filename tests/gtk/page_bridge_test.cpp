@@ -59,6 +59,8 @@ TEST(PageBridge, LongTextsFollowTheJsonLineInTheirPlaces) {
              std::string(
                  "{\"texts\":[[\"0\",1]],\"name\":\"clip_put\",\"args\":[]}\nQ"), // args not an object
              std::string("{\"name\":\"clip_put\"}\nQ"),                           // text without a length
+             // A long text cut short inside its last eight-byte word, in a buffer of just its size.
+             "{\"texts\":[[\"data\",4110]],\"name\":\"clip_put\"}\n" + std::string(4099, 'Q'),
          })
         EXPECT_FALSE(parse_bridge_call("u", broken).has_value()) << broken;
 }
