@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #ifndef _WIN32
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <set>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -307,20 +307,19 @@ class ThreadCounts {
         return at == std::string::npos ? 0 : std::stoull(status.substr(at + key.size()));
     }
 
-    // Its processor time, user and system.
+    // Its processor time, user and system. Parsed by hand: a stream's first use could need a
+    // descriptor under UBSan.
     std::chrono::milliseconds processor_time() const {
         // The fields after the name in parentheses; the times are the 12th and 13th of them.
         const std::string stat = read(m_stat);
-        const auto name_end = stat.rfind(')');
-        if (name_end == std::string::npos)
-            return {};
-        std::istringstream fields(stat.substr(name_end + 1));
-        std::string skipped;
-        for (int field = 0; field < 11; ++field)
-            fields >> skipped;
-        std::uint64_t user = 0, system = 0;
-        fields >> user >> system;
-        return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+        std::uint64_t ticks = 0;
+        auto space = stat.rfind(')');
+        for (int field = 0; field < 13 && space != std::string::npos; ++field) {
+            space = stat.find(' ', space + 1);
+            if (field >= 11 && space != std::string::npos)
+                ticks += std::strtoull(stat.c_str() + space + 1, nullptr, 10);
+        }
+        return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
     }
 
   private:

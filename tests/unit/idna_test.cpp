@@ -140,17 +140,29 @@ TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
     EXPECT_FALSE(domain_to_ascii(label(1001))) << "too long to try";
     EXPECT_FALSE(domain_to_ascii("xn--" + std::string(996, 'a') + "-yz5h")) << "too long to decode";
 
-    // Labels of hundreds of thousands and of millions of valid ideographs: coding either in full takes
+    // Labels of hundreds of thousands and of millions of valid code points: coding either in full takes
     // minutes, far past the test's time-out, so the test ends in time only when the bound comes first.
-    std::u32string ideographs = U"\u4e00\u9fa5\U00020000\U0002a6d6";
-    ASSERT_TRUE(domain_to_ascii(quillory_lib::base::utf8_encode(ideographs))) << "the ones used are valid";
-    // Encoding passes over the label once for each distinct code point.
-    ideographs.clear();
-    for (char32_t c = 0x4e00; c <= 0x9fa5; ++c)
-        ideographs.push_back(c);
-    for (char32_t c = 0x20000; c <= 0x2a6d6; ++c)
-        ideographs.append(10, c);
-    EXPECT_FALSE(domain_to_ascii(quillory_lib::base::utf8_encode(ideographs))) << "too long to encode";
+    // Encoding passes over the label once for each distinct code point: here every ideograph and
+    // syllable of these blocks, each twelve times.
+    const std::pair<char32_t, char32_t> blocks[] = {
+        {0x3400, 0x4dbf},   {0x4e00, 0x9fff},   {0xa000, 0xa48c},   {0xac00, 0xd7a3},   {0x20000, 0x2a6df},
+        {0x2a700, 0x2b738}, {0x2b740, 0x2b81d}, {0x2b820, 0x2cea1}, {0x2ceb0, 0x2ebe0}, {0x30000, 0x3134a},
+    };
+    std::u32string distinct, labels_of_a_hundred;
+    for (const auto& [first, last] : blocks) {
+        for (char32_t c = first; c <= last; ++c) {
+            if (!distinct.empty() && distinct.size() % 100 == 0)
+                labels_of_a_hundred.push_back(U'.');
+            distinct.push_back(c);
+            labels_of_a_hundred.push_back(c);
+        }
+    }
+    ASSERT_TRUE(domain_to_ascii(quillory_lib::base::utf8_encode(labels_of_a_hundred)))
+        << "every one used is valid, in labels short enough to encode";
+    std::u32string long_label;
+    for (int copy = 0; copy < 12; ++copy)
+        long_label += distinct;
+    EXPECT_FALSE(domain_to_ascii(quillory_lib::base::utf8_encode(long_label))) << "too long to encode";
     EXPECT_FALSE(domain_to_ascii("xn--" + IdeographRuns(20902, 100).punycode)) << "too long to decode";
 }
 
