@@ -92,9 +92,14 @@ def test_long_texts_of_every_width_reach_the_registry_whole(server, launch):
     server.root_page = "long_texts.html"
     program = launch()
     result = server.wait_report(lambda r: "twoTexts" in r)
-    unreadable_id = {"error": "invalid args `id` for command `mcp_reply`: invalid type: string "
-                              f"{json.dumps(result['id'], ensure_ascii=False)}, expected u64"}
+
+    def unreadable(id):
+        return {"error": "invalid args `id` for command `mcp_reply`: invalid type: string "
+                         f"{json.dumps(id, ensure_ascii=False)}, expected u64"}
+
+    unreadable_id = unreadable(result["id"])
     assert result["twoTexts"] == unreadable_id
+    assert result["oddTexts"] == unreadable(result["tailId"])
     assert result["mixed"] == [unreadable_id, {"error": "This works on a Mac only"}, {
         "error": "invalid args `isError` for command `mcp_reply`: command mcp_reply missing required key isError"}]
     assert program.close() == 0

@@ -39,6 +39,13 @@ TEST(PageBridge, LongTextsFollowTheJsonLineInTheirPlaces) {
                                          run.substr(0, 69999) + "é");
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->args["data"], run.substr(0, 69999) + "é");
+    // A length that is no multiple of eight, and characters in a text's last seven units: "é" starts
+    // in the last byte of an eight-byte word.
+    const std::string odd(4099, 'Q'), tail = std::string(4103, 'Q') + "é€😀";
+    message = parse_bridge_call("u", "{\"texts\":[[\"data\",4099],[\"text\",4107]],\"name\":\"clip_put\"}\n" +
+                                         odd + tail);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->args, nlohmann::json({{"data", odd}, {"text", tail}}));
 
     const char* head = "{\"texts\":[[\"data\",2]],\"name\":\"clip_put\",\"args\":{}}\n";
     for (std::string broken : {
@@ -52,6 +59,8 @@ TEST(PageBridge, LongTextsFollowTheJsonLineInTheirPlaces) {
              std::string(
                  "{\"texts\":[[\"0\",1]],\"name\":\"clip_put\",\"args\":[]}\nQ"), // args not an object
              std::string("{\"name\":\"clip_put\"}\nQ"),                           // text without a length
+             // A long text cut short inside its last eight-byte word, in a buffer of just its size.
+             "{\"texts\":[[\"data\",4110]],\"name\":\"clip_put\"}\n" + std::string(4099, 'Q'),
          })
         EXPECT_FALSE(parse_bridge_call("u", broken).has_value()) << broken;
 }
@@ -62,6 +71,12 @@ TEST(PageBridge, RepliesCarryTheAnswerOrTheErrorText) {
     EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json("QUJD\"\\\n"))), "sQUJD\"\\\n");
     EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(std::string("a\0b", 3)))), "j\"a\\u0000b\"");
     EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json("bad\xff"))), "j\"bad\xef\xbf\xbd\"");
+    // Long texts are checked eight bytes at a time, up to whatever their last word holds.
+    const std::string run(4099, 'Q');
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(run + "é"))), "s" + run + "é");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(run + "\xff"))), "j\"" + run + "\xef\xbf\xbd\"");
+    EXPECT_EQ(bridge_reply_text(Answer(nlohmann::json(run + "QQQQ\xff"))),
+              "j\"" + run + "QQQQ\xef\xbf\xbd\"");
     EXPECT_EQ(bridge_reply_text(Answer(base::Error{"Command nope not allowed by ACL"})),
               "e\"Command nope not allowed by ACL\"");
 }

@@ -26,6 +26,8 @@ TEST(NavigationRule, OnlyTheFigmaSignInAddressGoesToTheBrowser) {
         {"http://www.figma.com/oauth", NavigationDecision::Allow},
         {"https://figma.com/oauth", NavigationDecision::Allow},
         {"https://www.figma.com.evil.example/oauth", NavigationDecision::Allow},
+        {"https://www.figma.com.example/oauth", NavigationDecision::Allow},
+        {"https://evilwww.figma.com/oauth", NavigationDecision::Allow},
         {"https://evil.example/oauth?https://www.figma.com/oauth", NavigationDecision::Allow},
         {"https://www.figma.com/OAUTH", NavigationDecision::Allow},
         {"https://[::1]:8080/oauth", NavigationDecision::Allow},

@@ -1,9 +1,11 @@
 #include "base/idna.h"
 #include "base/nfc.h"
 #include "base/punycode.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,6 +32,34 @@ void check(const Case& c) {
         EXPECT_EQ(result.error().text, "invalid international domain name") << c.why;
     }
 }
+
+// A label that is slow to code: runs of consecutive ideographs, each run one ideograph repeated, the
+// highest first. Decoding inserts every run at the front, and encoding passes over the whole label
+// once for each distinct ideograph, so both take time in the square of its length.
+struct IdeographRuns {
+    std::u32string text;
+    std::string punycode;
+
+    IdeographRuns(std::uint32_t ideographs, std::uint32_t repeats) {
+        constexpr char32_t first = 0x4E00;
+        for (std::uint32_t k = ideographs; k > 0; --k)
+            text.append(repeats, first + k - 1);
+        // Its Punycode, built without the encoder's quadratic passes: the first run's delta, then
+        // deltas of 0 within a run and, at each next run, one that wraps round what is placed back to
+        // the front. A delta of 0 brings the bias to 0, where every digit's threshold is 26.
+        punycode = *punycode::encode(std::u32string(1, first)) + std::string(repeats - 1, 'a');
+        for (std::uint32_t k = 2; k <= ideographs; ++k)
+            punycode += digits_at_bias_zero((k - 2) * repeats + 1) + std::string(repeats - 1, 'a');
+    }
+
+    static std::string digits_at_bias_zero(std::uint32_t delta) {
+        auto digit = [](std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
+        std::string digits;
+        for (; delta >= 26; delta = (delta - 26) / 10)
+            digits += digit(26 + (delta - 26) % 10);
+        return digits + digit(delta);
+    }
+};
 
 } // namespace
 
@@ -109,6 +139,31 @@ TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
     EXPECT_FALSE(domain_to_ascii(label(996))) << "1001 characters of Punycode";
     EXPECT_FALSE(domain_to_ascii(label(1001))) << "too long to try";
     EXPECT_FALSE(domain_to_ascii("xn--" + std::string(996, 'a') + "-yz5h")) << "too long to decode";
+
+    // Labels of hundreds of thousands and of millions of valid code points: coding either in full takes
+    // minutes, far past the test's time-out, so the test ends in time only when the bound comes first.
+    // Encoding passes over the label once for each distinct code point: here every ideograph and
+    // syllable of these blocks, each twelve times.
+    const std::pair<char32_t, char32_t> blocks[] = {
+        {0x3400, 0x4dbf},   {0x4e00, 0x9fff},   {0xa000, 0xa48c},   {0xac00, 0xd7a3},   {0x20000, 0x2a6df},
+        {0x2a700, 0x2b738}, {0x2b740, 0x2b81d}, {0x2b820, 0x2cea1}, {0x2ceb0, 0x2ebe0}, {0x30000, 0x3134a},
+    };
+    std::u32string distinct, labels_of_a_hundred;
+    for (const auto& [first, last] : blocks) {
+        for (char32_t c = first; c <= last; ++c) {
+            if (!distinct.empty() && distinct.size() % 100 == 0)
+                labels_of_a_hundred.push_back(U'.');
+            distinct.push_back(c);
+            labels_of_a_hundred.push_back(c);
+        }
+    }
+    ASSERT_TRUE(domain_to_ascii(quillory_lib::base::utf8_encode(labels_of_a_hundred)))
+        << "every one used is valid, in labels short enough to encode";
+    std::u32string long_label;
+    for (int copy = 0; copy < 12; ++copy)
+        long_label += distinct;
+    EXPECT_FALSE(domain_to_ascii(quillory_lib::base::utf8_encode(long_label))) << "too long to encode";
+    EXPECT_FALSE(domain_to_ascii("xn--" + IdeographRuns(20902, 100).punycode)) << "too long to decode";
 }
 
 TEST(Idna, ChecksTheJoinerContexts) {
@@ -118,6 +173,13 @@ TEST(Idna, ChecksTheJoinerContexts) {
         {"\xd8\xa8\xe2\x80\x8c\xd8\xa8", "xn--ngba799q", "ZWNJ between dual-joining letters"},
         {"\xd8\xa8\xd9\x8b\xe2\x80\x8c\xd9\x8b\xd8\xa8", "xn--ngba8ha8704a",
          "with transparent marks between"},
+        {"\xd8\xa8\xe2\x80\x8c\xd8\xa7", "xn--mgbb899q", "ZWNJ before a letter that joins only to its right"},
+        {"\xea\xa1\xb2\xe2\x80\x8c\xea\xa1\x80", "xn--0ug4674ciea",
+         "ZWNJ after a letter that joins only to its left"},
+        {"\xea\xa1\x80\xe2\x80\x8c\xea\xa1\xb2", std::nullopt,
+         "ZWNJ before a letter that joins only to its left"},
+        {"\xd8\xa8\xe2\x80\x8d\xd8\xa8", std::nullopt, "ZWJ between letters that join"},
+        {"\xe0\xa4\x95\xe2\x80\x8d\xe0\xa5\x8d", std::nullopt, "ZWJ before a virama"},
         {"a\xe2\x80\x8d"
          "b",
          std::nullopt, "ZWJ elsewhere"},
@@ -140,6 +202,8 @@ TEST(Idna, ChecksRightToLeftLabels) {
         {"\xd8\xa7\xd9\xa1", "xn--mgb0j", "an Arabic digit at the end"},
         {"\xd7\x90\xd7\x91.", "xn--4dbc.", "with a final dot"},
         {"1.\xd7\x90", std::nullopt, "a label starting with a digit in a bidi name"},
+        {"\xd9\xa1\xd8\xa7", std::nullopt, "a label starting with an Arabic digit"},
+        {"1\xd7\x90", std::nullopt, "a right-to-left label starting with a European digit"},
         {"\xd7\x90"
          "a",
          std::nullopt, "a left-to-right letter in a right-to-left label"},
@@ -163,6 +227,7 @@ TEST(Punycode, EncodesAndDecodesBackTheSameText) {
         {U"\U0001F4A9", "ls8h"},
         {U"abc", "abc-"},
         {U"", ""},
+        {IdeographRuns(5, 3).text, IdeographRuns(5, 3).punycode}, // the long-label builder, small
     };
     for (const auto& [text, encoded] : cases) {
         EXPECT_EQ(punycode::encode(text), encoded);
@@ -178,6 +243,8 @@ TEST(Punycode, RefusesWhatIsNoPunycode) {
         "\xc3\xbc-tda", // basic code points must be ASCII
         "99999999999",  // overflow
         "9999z",        // past U+10FFFF
+        "g7522716a",    // i overflows; wrapped, it would be U+4E00
+        "pz902716a",    // n overflows; wrapped, it would be "a"
     };
     for (const char* input : inputs)
         EXPECT_FALSE(punycode::decode(input)) << input;

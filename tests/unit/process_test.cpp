@@ -6,10 +6,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +121,46 @@ TEST(Process, ATiedChildEndsWithAKilledProgramAndAFreeOneRunsOn) {
             ::waitpid(child, nullptr, 0);
         }
     }
+}
+
+TEST(Process, ChildrenStartWithDefaultSignalHandlingAndNoSignalBlocked) {
+    // The program ignores SIGPIPE and blocks it on the threads that write to children; curl and tar
+    // must get SIGPIPE as usual, and any other signal.
+    struct sigaction ignore {
+    }, previous_action{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous_action), 0);
+    sigset_t blocked, previous_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previous_mask), 0);
+    ignore_broken_pipes_in_this_thread();
+
+    // The C library keeps a few signals to itself (posix_spawn leaves them ignored); the rest are
+    // the ones a program can use.
+    sigset_t usable;
+    sigfillset(&usable);
+    std::uint64_t usable_bits = 0;
+    for (int number = 1; number <= 64; ++number) {
+        if (sigismember(&usable, number) == 1)
+            usable_bits |= std::uint64_t{1} << (number - 1);
+    }
+    for (bool tied : both_starts) {
+        SCOPED_TRACE(tied ? "tied" : "free");
+        auto process = Process::start({"/bin/cat", {"/proc/self/status"}, false, true, {}, tied});
+        ASSERT_TRUE(process.ok()) << process.error().text;
+        std::map<std::string, std::uint64_t> signal_sets;
+        std::istringstream status(read_all(process->stdout_fd()));
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:"))
+                signal_sets[line.substr(0, 6)] = std::stoull(line.substr(7), nullptr, 16) & usable_bits;
+        }
+        ASSERT_TRUE(process->wait().ok());
+        EXPECT_EQ(signal_sets, (std::map<std::string, std::uint64_t>{{"SigBlk", 0}, {"SigIgn", 0}}))
+            << "bit n - 1 stands for signal n";
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    ::sigaction(SIGPIPE, &previous_action, nullptr);
 }
 
 TEST(Process, RunProcessAnswersTheExitStatus) {
