@@ -23,19 +23,19 @@ const std::string& chunk() {
 }
 
 const std::string& encoded() {
-    static const std::string text = quillory_lib::base::base64_encode(chunk());
+    static const std::string text = quillory::base::base64_encode(chunk());
     return text;
 }
 
 void ours_encode(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(quillory_lib::base::base64_encode(chunk()));
+        benchmark::DoNotOptimize(quillory::base::base64_encode(chunk()));
     state.SetBytesProcessed(state.iterations() * chunk().size());
 }
 
 void ours_decode(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(quillory_lib::base::base64_decode(encoded()));
+        benchmark::DoNotOptimize(quillory::base::base64_decode(encoded()));
     state.SetBytesProcessed(state.iterations() * chunk().size());
 }
 

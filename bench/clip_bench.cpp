@@ -18,7 +18,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace quillory_lib;
+using namespace quillory;
+using namespace quillory::shell;
 using Clock = std::chrono::steady_clock;
 
 namespace {

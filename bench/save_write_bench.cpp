@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-using namespace quillory_lib;
+using namespace quillory;
 
 namespace {
 

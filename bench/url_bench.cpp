@@ -2,7 +2,7 @@
 // g_uri_parse (RFC 3986 rules, not WHATWG) on the same inputs. Prints URLs per second for both and
 // the throughput ratio at the end: above 1 means faster than GLib.
 
-#include "base/url.h"
+#include "url/url.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -53,14 +53,14 @@ void ours(benchmark::State& state) {
         state.SkipWithError("no URL test data in tests/data/wpt-url");
         return;
     }
-    const auto parsed_bases = bases<quillory_lib::base::Url>([](const std::string& text) {
-        auto url = quillory_lib::base::parse_url(text);
+    const auto parsed_bases = bases<quillory::url::Url>([](const std::string& text) {
+        auto url = quillory::url::parse_url(text);
         return url ? std::optional(*url) : std::nullopt;
     });
     for (auto _ : state) {
         for (std::size_t i = 0; i < cases().size(); ++i) {
             const auto* base = parsed_bases[i] ? &*parsed_bases[i] : nullptr;
-            benchmark::DoNotOptimize(quillory_lib::base::parse_url(cases()[i].input, base));
+            benchmark::DoNotOptimize(quillory::url::parse_url(cases()[i].input, base));
         }
     }
     state.SetItemsProcessed(state.iterations() * cases().size());

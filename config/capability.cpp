@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::config {
+namespace quillory::config {
 
 namespace {
 
@@ -77,4 +77,4 @@ const std::vector<std::string>& denied_names() {
     return names;
 }
 
-} // namespace quillory_lib::config
+} // namespace quillory::config

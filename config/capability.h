@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::config {
+namespace quillory::config {
 
 struct Capability {
     std::string identifier;
@@ -25,4 +25,4 @@ const Capability& remote_capability();
 const std::vector<std::string>& allowed_names();
 const std::vector<std::string>& denied_names();
 
-} // namespace quillory_lib::config
+} // namespace quillory::config

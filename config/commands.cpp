@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quillory_lib::config {
+namespace quillory::config {
 
 namespace {
 
@@ -54,4 +54,4 @@ const CommandSpec* find_command(std::string_view name) {
     return found == table.end() ? nullptr : &*found;
 }
 
-} // namespace quillory_lib::config
+} // namespace quillory::config

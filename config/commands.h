@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillory_lib::config {
+namespace quillory::config {
 
 enum class Runs { MainThread, Task };
 
@@ -45,4 +45,4 @@ inline constexpr std::size_t clip_read_chunk_size = 3145728; // 3 MiB
 inline constexpr std::string_view start_dragging = "plugin:window|start_dragging";
 inline constexpr std::string_view toggle_maximize = "plugin:window|toggle_maximize";
 
-} // namespace quillory_lib::config
+} // namespace quillory::config

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace quillory_lib::config {
+namespace quillory::config {
 
 enum class Hook { Toast, Menu, Clip, Mcp, Login, Tool };
 
@@ -32,4 +32,4 @@ constexpr std::string_view hook_name(Hook hook) {
     return {};
 }
 
-} // namespace quillory_lib::config
+} // namespace quillory::config

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace quillory_lib;
+using namespace quillory;
 
 std::string_view type_name(config::ArgType type) {
     switch (type) {

@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace quillory_lib::config {
+namespace quillory::config {
 
 inline constexpr std::string_view webview2_start_arguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
     "--autoplay-policy=no-user-gesture-required";
 
-} // namespace quillory_lib::config
+} // namespace quillory::config

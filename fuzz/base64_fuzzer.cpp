@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (auto bytes = quillory_lib::base::base64_decode(text)) {
-        if (quillory_lib::base::base64_encode(*bytes) != text)
+    if (auto bytes = quillory::base::base64_decode(text)) {
+        if (quillory::base::base64_encode(*bytes) != text)
             std::abort();
     }
     return 0;

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string run = words.front();
     words.erase(words.begin());
 
-    auto line = quillory_lib::clip::engine_line(run, words, [](std::string_view id) {
+    auto line = quillory::clip::engine_line(run, words, [](std::string_view id) {
         return id == "p" ? std::optional<std::filesystem::path>("/videos/picked.mp4") : std::nullopt;
     });
     if (!line)

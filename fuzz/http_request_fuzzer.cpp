@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-using namespace quillory_lib::mcp;
+using namespace quillory::mcp;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.head_budget = 4096;
     limits.chunk_line_budget = 64;
     limits.max_body = 65536;
-    quillory_lib::base::MemoryStream stream(std::string(input), piece);
+    quillory::base::MemoryStream stream(std::string(input), piece);
     (void)serve_request(stream, limits, 8080,
                         [](const nlohmann::json& message) -> std::optional<nlohmann::json> {
                             if (message.is_object() && message.contains("id"))

@@ -2,8 +2,8 @@
 // ASCII that the step leaves as it is, and whatever decodes as Punycode encodes and decodes back to the
 // same text.
 
-#include "base/idna.h"
-#include "base/punycode.h"
+#include "url/idna.h"
+#include "url/punycode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace idna = quillory_lib::base::idna;
-    namespace punycode = quillory_lib::base::punycode;
+    namespace idna = quillory::url::idna;
+    namespace punycode = quillory::url::punycode;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     if (auto ascii = idna::domain_to_ascii(input)) {

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     std::string_view output(reinterpret_cast<const char*>(data), size);
     std::size_t position = 0;
-    quillory_lib::clip::relay_lines(fd, [&](std::string_view line) {
-        if (line.find('\n') != std::string_view::npos || !quillory_lib::base::is_valid_utf8(line))
+    quillory::clip::relay_lines(fd, [&](std::string_view line) {
+        if (line.find('\n') != std::string_view::npos || !quillory::base::is_valid_utf8(line))
             std::abort();
         if (output.substr(position, line.size()) != line)
             std::abort();

@@ -13,8 +13,8 @@
 
 namespace {
 
-bool well_formed(const quillory_lib::login::LoginResult& result) {
-    using Kind = quillory_lib::login::LoginResult::Kind;
+bool well_formed(const quillory::login::LoginResult& result) {
+    using Kind = quillory::login::LoginResult::Kind;
     const auto& value = result.value;
     if (result.kind == Kind::Ticket)
         return value.size() == 64 && std::all_of(value.begin(), value.end(), [](char c) {
@@ -28,17 +28,17 @@ bool well_formed(const quillory_lib::login::LoginResult& result) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Reads of a size that varies with the input, as a socket would hand them over.
-    quillory_lib::base::MemoryStream source(std::string(reinterpret_cast<const char*>(data), size),
-                                            1 + size % 700);
-    auto line = quillory_lib::login::read_request_line(source);
+    quillory::base::MemoryStream source(std::string(reinterpret_cast<const char*>(data), size),
+                                        1 + size % 700);
+    auto line = quillory::login::read_request_line(source);
     if (!line)
         return 0;
-    if (line->size() > quillory_lib::login::request_read_budget)
+    if (line->size() > quillory::login::request_read_budget)
         std::abort();
-    auto result = quillory_lib::login::judge_request_line(*line);
+    auto result = quillory::login::judge_request_line(*line);
     if (result && !well_formed(*result))
         std::abort();
-    const std::string response = quillory_lib::login::login_response(result);
+    const std::string response = quillory::login::login_response(result);
     const std::size_t body = response.find("\r\n\r\n") + 4;
     const std::string length_header = "Content-Length: " + std::to_string(response.size() - body) + "\r\n";
     if (response.find(length_header) == std::string::npos)

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!quillory_lib::tools::macos_too_old(text))
+    if (!quillory::tools::macos_too_old(text))
         return 0;
     const char* space = " \t\n\r\f\v";
     auto start = text.find_first_not_of(space);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace quillory_lib;
+using namespace quillory;
 
 mcp::Mcp& session() {
     // Lives to the end of the process; the headless platform never runs, so there is no window.

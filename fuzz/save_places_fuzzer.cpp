@@ -8,7 +8,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace quillory_lib::saves;
+    using namespace quillory::saves;
     auto places = parse_places(std::string_view(reinterpret_cast<const char*>(data), size));
     auto text = places_json(places);
     if (parse_places(text) != places || places_json(parse_places(text)) != text)

@@ -9,9 +9,9 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace quillory_lib::saves;
+    using namespace quillory::saves;
     auto cleaned = clean_suggested_name(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (quillory_lib::base::utf8_lossy(cleaned) != cleaned || clean_suggested_name(cleaned) != cleaned)
+    if (quillory::base::utf8_lossy(cleaned) != cleaned || clean_suggested_name(cleaned) != cleaned)
         std::abort();
     std::size_t characters = 0;
     for (unsigned char byte : cleaned) {

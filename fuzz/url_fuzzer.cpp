@@ -1,7 +1,7 @@
 // Addresses come from pages and the network: parsing must never crash, and whatever parses must write
 // out as text that parses back to the very same text, with and without a base.
 
-#include "base/url.h"
+#include "url/url.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,12 +9,12 @@
 
 namespace {
 
-void check_stable(std::string_view input, const quillory_lib::base::Url* base) {
-    auto url = quillory_lib::base::parse_url(input, base);
+void check_stable(std::string_view input, const quillory::url::Url* base) {
+    auto url = quillory::url::parse_url(input, base);
     if (!url)
         return;
     const std::string href = url->href();
-    auto again = quillory_lib::base::parse_url(href);
+    auto again = quillory::url::parse_url(href);
     if (!again || again->href() != href)
         std::abort();
 }
@@ -22,8 +22,8 @@ void check_stable(std::string_view input, const quillory_lib::base::Url* base) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const auto base = quillory_lib::base::parse_url("https://user@example.org:8080/a/b/c?q#f");
-    static const auto file_base = quillory_lib::base::parse_url("file:///C:/dir/file");
+    static const auto base = quillory::url::parse_url("https://user@example.org:8080/a/b/c?q#f");
+    static const auto file_base = quillory::url::parse_url("file:///C:/dir/file");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     check_stable(input, nullptr);
     check_stable(input, &*base);

@@ -17,13 +17,13 @@
 #include "platform/win32/app_user_model_id.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/win32_platform.h"
-using WindowPlatform = quillory_lib::platform::Win32Platform;
+using WindowPlatform = quillory::platform::Win32Platform;
 #else
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/single_instance.h"
-using WindowPlatform = quillory_lib::platform::GtkPlatform;
+using WindowPlatform = quillory::platform::GtkPlatform;
 #endif
-using quillory_lib::platform::SingleInstance;
+using quillory::platform::SingleInstance;
 
 int main() {
 #ifdef SIGPIPE
@@ -32,32 +32,32 @@ int main() {
 #endif
 #ifdef _WIN32
     // Before any window. Should Windows refuse, the taskbar groups by the program's path instead.
-    (void)quillory_lib::platform::set_app_user_model_id();
+    (void)quillory::platform::set_app_user_model_id();
 #endif
 
     // Before anything else: a later start hands over to the running copy and ends, having touched
     // nothing that copy uses.
-    auto instance = SingleInstance::claim(std::string(quillory_lib::config::identifier));
+    auto instance = SingleInstance::claim(std::string(quillory::config::identifier));
     if (!instance) {
         std::cerr << "error while running Quillory: " << instance.error().text << std::endl;
-        quillory_lib::base::end_program(101);
+        quillory::base::end_program(101);
     }
     if (instance->outcome() == SingleInstance::Outcome::handed_over)
-        quillory_lib::base::end_program(0);
+        quillory::base::end_program(0);
 
     WindowPlatform platform;
 #ifndef _WIN32
     instance->answer_with([&platform](const auto& token) { return platform.present_main_window(token); });
 #endif
-    quillory_lib::App app(platform);
+    quillory::shell::App app(platform);
 
     // Each feature installs its state, commands and steps. The order is the exit handler's too: Clipping
     // stops its engines before the tool kit is asked to stop.
-    quillory_lib::mcp::install(app);
-    quillory_lib::saves::install(app);
-    quillory_lib::clip::install(app);
-    quillory_lib::tools::install(app);
-    quillory_lib::login::install(app);
+    quillory::mcp::install(app);
+    quillory::saves::install(app);
+    quillory::clip::install(app);
+    quillory::tools::install(app);
+    quillory::login::install(app);
 
-    quillory_lib::base::end_program(app.run());
+    quillory::base::end_program(app.run());
 }

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <thread>
 
-using namespace quillory_lib::platform;
+using namespace quillory::platform;
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         }).detach();
     });
     auto outcome = platform.run(
-        [&]() -> quillory_lib::base::Result<void> {
+        [&]() -> quillory::base::Result<void> {
             MainWindowOptions options;
             options.url = argv[1];
             options.allow_navigation = [](const std::string&) { return true; };

@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::optional<std::string> base64_decode(std::string_view text) {
     return bytes;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string base64_encode(std::string_view bytes);
 
@@ -24,4 +24,4 @@ void base64_encode_to(std::string_view bytes, char* out);
 // The decoded bytes, or nothing when the text is not strict Base64.
 std::optional<std::string> base64_decode(std::string_view text);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

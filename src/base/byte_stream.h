@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 class ByteStream {
   public:
@@ -23,4 +23,4 @@ class ByteStream {
     virtual Result<void> write_all(std::string_view bytes) = 0;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

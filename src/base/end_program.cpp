@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 void end_program(int exit_code) {
     std::cout.flush();
@@ -13,4 +13,4 @@ void end_program(int exit_code) {
     std::_Exit(exit_code);
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

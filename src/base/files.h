@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 enum class FileMode {
     Read,
@@ -39,4 +39,4 @@ Result<std::size_t> read_at(int fd, std::span<char> into, std::uint64_t offset);
 // The last modification time in milliseconds since 1970; nothing for a missing file or a time before.
 std::optional<std::uint64_t> modified_milliseconds(const std::filesystem::path& path);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<UniqueFd> open_file(const std::filesystem::path& path, FileMode mode, int permissions) {
     int flags = O_CLOEXEC;
@@ -70,4 +70,4 @@ std::optional<std::uint64_t> modified_milliseconds(const std::filesystem::path& 
            static_cast<std::uint64_t>(status.st_mtim.tv_nsec) / 1000000;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

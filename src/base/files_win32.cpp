@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::optional<std::uint64_t> modified_milliseconds(const std::filesystem::path& 
     return since_1601 - windows_epoch_to_unix_ms;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 // $HOME; on Windows the user's profile folder.
 std::optional<std::filesystem::path> home_folder();
@@ -19,4 +19,4 @@ std::optional<std::filesystem::path> app_data_folder();
 // folder. Only when it is a folder.
 std::optional<std::filesystem::path> downloads_folder();
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::optional<std::filesystem::path> downloads_folder() {
     return folder;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

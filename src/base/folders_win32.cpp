@@ -9,7 +9,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
     wchar_t* path = nullptr;
@@ -39,4 +39,4 @@ std::optional<std::filesystem::path> downloads_folder() {
     return folder;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

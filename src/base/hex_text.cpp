@@ -1,6 +1,6 @@
 #include "base/hex_text.h"
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string lower_hex(std::span<const unsigned char> bytes) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -13,4 +13,4 @@ std::string lower_hex(std::span<const unsigned char> bytes) {
     return text;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string lower_hex(std::span<const unsigned char> bytes);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

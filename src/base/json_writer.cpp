@@ -1,6 +1,6 @@
 #include "base/json_writer.h"
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string write_json(const nlohmann::json& value) {
     // nlohmann::json keeps object members in a std::map, whose order is the byte order of the names,
@@ -8,4 +8,4 @@ std::string write_json(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -8,8 +8,8 @@
 
 #include <string>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string write_json(const nlohmann::json& value);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

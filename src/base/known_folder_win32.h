@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <optional>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 MemoryStream::MemoryStream(std::string input, std::size_t piece)
     : m_chunks{std::move(input)}, m_piece(std::max<std::size_t>(piece, 1)), m_ending(Ending::EndOfInput) {}
@@ -41,4 +41,4 @@ std::string MemoryStream::output() const {
     return all;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 class MemoryStream final : public ByteStream {
   public:
@@ -42,4 +42,4 @@ class MemoryStream final : public ByteStream {
     std::vector<std::string> m_writes;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Error os_error() {
     return os_error(errno);
@@ -12,4 +12,4 @@ Error os_error(int error_number) {
     return Error{os_error_text(error_number)};
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

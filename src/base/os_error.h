@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string os_error_text(int error_number);
 
@@ -25,4 +25,4 @@ Error windows_error();
 Error windows_error(unsigned long code);
 #endif
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

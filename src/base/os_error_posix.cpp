@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string os_error_text(int error_number) {
     char buffer[256];
@@ -17,4 +17,4 @@ Error os_error(const std::error_code& error) {
     return Error{error.message()};
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

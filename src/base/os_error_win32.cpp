@@ -5,7 +5,7 @@
 #include <cstring>
 #include <windows.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::string os_error_text(int error_number) {
     // The C runtime has no text of its own for a time-out; Winsock's is the system's word for it.
@@ -45,4 +45,4 @@ Error windows_error(unsigned long code) {
     return Error{std::move(utf8)};
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -4,7 +4,7 @@
 #include "base/text_win32.h"
 #endif
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -18,4 +18,4 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 #endif
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

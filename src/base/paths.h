@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::filesystem::path path_from_utf8(std::string_view text);
 
@@ -16,4 +16,4 @@ std::filesystem::path path_from_utf8(std::string_view text);
 // unpaired surrogate becoming U+FFFD.
 std::string path_to_utf8(const std::filesystem::path& path);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

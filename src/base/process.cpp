@@ -2,7 +2,7 @@
 
 #include "base/write_all.h"
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 void Process::close_stdin() {
     m_stdin.reset();
@@ -21,4 +21,4 @@ Result<int> run_process(const ProcessOptions& options) {
     return TRY(Process::start(options)).wait();
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 struct ProcessOptions {
     std::filesystem::path program;
@@ -87,4 +87,4 @@ void ignore_broken_pipes_in_this_thread();
 // Starts the program and waits for it; answers its wait status.
 Result<int> run_process(const ProcessOptions& options);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -239,4 +239,4 @@ std::optional<int> exit_code(int wait_status) {
     return WEXITSTATUS(wait_status);
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <map>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -265,4 +265,4 @@ std::optional<int> exit_code(int wait_status) {
     return wait_status;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

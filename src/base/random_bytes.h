@@ -6,8 +6,8 @@
 
 #include <span>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<void> fill_random(std::span<unsigned char> bytes);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <sys/random.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<void> fill_random(std::span<unsigned char> bytes) {
     std::size_t filled = 0;
@@ -21,4 +21,4 @@ Result<void> fill_random(std::span<unsigned char> bytes) {
     return {};
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -7,7 +7,7 @@
 #include <bcrypt.h>
 #include <winternl.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<void> fill_random(std::span<unsigned char> bytes) {
     const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
@@ -17,4 +17,4 @@ Result<void> fill_random(std::span<unsigned char> bytes) {
     return {};
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -3,7 +3,7 @@
 #include "base/hex_text.h"
 #include "base/random_bytes.h"
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<std::string> random_id() {
     unsigned char bytes[16];
@@ -11,4 +11,4 @@ Result<std::string> random_id() {
     return lower_hex(bytes);
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

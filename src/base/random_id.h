@@ -6,8 +6,8 @@
 
 #include <string>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<std::string> random_id();
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 struct Error {
     std::string text;
@@ -78,7 +78,7 @@ template <typename E> class [[nodiscard]] Result<void, E> {
     std::optional<E> m_error;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base
 
 // Evaluates a Result: on an error, returns that error from the enclosing function; otherwise the
 // expression is the value (nothing for Result<void>). `auto port = TRY(listener.local_port());`

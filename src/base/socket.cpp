@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
@@ -33,4 +33,4 @@ void Socket::drain_before_close(std::size_t budget, std::chrono::milliseconds lo
     }
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 // Why no listener could be made: the system's text, and whether the port was taken, which a server
 // may want to word its own way.
@@ -96,4 +96,4 @@ class Socket {
     Handle m_handle = no_handle;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -160,4 +160,4 @@ bool Socket::has_unread_bytes() const {
     return ::ioctl(m_handle, FIONREAD, &unread) == 0 && unread > 0;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

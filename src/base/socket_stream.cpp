@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<std::size_t> SocketStream::read(std::span<char> into) {
     if (m_read_deadline) {
@@ -17,4 +17,4 @@ Result<std::size_t> SocketStream::read(std::span<char> into) {
     return m_socket.receive(into);
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

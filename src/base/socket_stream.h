@@ -10,7 +10,7 @@
 #include <chrono>
 #include <optional>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 class SocketStream final : public ByteStream {
   public:
@@ -29,4 +29,4 @@ class SocketStream final : public ByteStream {
     std::optional<std::chrono::steady_clock::time_point> m_read_deadline;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

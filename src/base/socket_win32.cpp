@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool Socket::has_unread_bytes() const {
     return ::ioctlsocket(m_handle, FIONREAD, &unread) == 0 && unread > 0;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

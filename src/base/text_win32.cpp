@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::wstring wide_from_utf8(std::string_view text) {
     if (text.empty())
@@ -24,4 +24,4 @@ std::string utf8_from_wide(std::wstring_view text) {
     return utf8;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -48,4 +48,4 @@ void check_may_block(const char* file, int line, const char* function) {
 }
 #endif
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -8,7 +8,7 @@
 // The main thread is the thread that runs the event loop, from the loop's start to its end; while no
 // loop runs (a test driving a feature directly), every thread passes both checks.
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 // Main thread. Marks the calling thread as the main thread until the guard goes.
 class MainThreadScope {
@@ -50,4 +50,4 @@ void check_may_block(const char* file = __builtin_FILE(), int line = __builtin_L
                      const char* function = __builtin_FUNCTION());
 #endif
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -1,6 +1,6 @@
 #include "base/thread_group.h"
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 std::size_t ThreadGroup::running() const {
     std::lock_guard lock(m_mutex);
@@ -40,4 +40,4 @@ void ThreadGroup::join_finished() {
         member.thread.join();
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 class ThreadGroup {
   public:
@@ -60,4 +60,4 @@ class ThreadGroup {
     std::list<Member> m_members;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 void UniqueFd::reset(int fd) {
     if (m_fd >= 0)
@@ -10,4 +10,4 @@ void UniqueFd::reset(int fd) {
     m_fd = fd;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 class UniqueFd {
   public:
@@ -34,4 +34,4 @@ class UniqueFd {
     int m_fd = -1;
 };
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

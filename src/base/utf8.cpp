@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string utf8_encode(std::u32string_view code_points) {
     return result;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 // The length of the well-formed sequence at the start of bytes, with its code point; 0 when there is
 // none (truncated, overlong, a surrogate or beyond U+10FFFF) or bytes is empty.
@@ -23,4 +23,4 @@ std::string utf8_lossy(std::string_view bytes);
 void utf8_append(std::string& out, char32_t code_point);
 std::string utf8_encode(std::u32string_view code_points);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 // The characters with the White_Space property of Unicode.
 constexpr bool is_white_space(char32_t c) {
@@ -9,4 +9,4 @@ constexpr bool is_white_space(char32_t c) {
            c == 0x3000;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 Result<void> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -20,4 +20,4 @@ Result<void> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 
 // Writes all of the bytes at the descriptor's current position, resuming after short and interrupted
 // writes; fails with the system's text.
 Result<void> write_all(int fd, std::string_view bytes);
 
-} // namespace quillory_lib::base
+} // namespace quillory::base

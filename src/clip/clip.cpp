@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <future>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 Clip::Clip(platform::Platform& platform, ClipOptions options)
     : m_platform(platform), m_options(std::move(options)) {}
@@ -33,8 +33,8 @@ std::optional<std::filesystem::path> Clip::find_pick(std::string_view pick_id) c
     return found->second;
 }
 
-Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
-                 std::optional<std::string> input) {
+platform::Answer Clip::run(const std::string& run, const std::vector<std::string>& args,
+                           std::optional<std::string> input) {
     const std::vector<std::string> line =
         TRY(engine_line(run, args, [this](std::string_view id) { return find_pick(id); }));
 
@@ -87,7 +87,7 @@ void Clip::relay_job(base::Process engine, std::string run, std::optional<std::s
     engine.close_stdin();
 
     relay_lines(engine.stdout_fd(), [&](std::string_view text) {
-        raise_page_callback(m_platform, Hook::Clip, {{"line", text}, {"run", run}});
+        shell::raise_page_callback(m_platform, config::Hook::Clip, {{"line", text}, {"run", run}});
     });
     // An engine still writing after the relay stopped gets a broken pipe rather than blocking forever.
     engine.close_stdout();
@@ -96,7 +96,7 @@ void Clip::relay_job(base::Process engine, std::string run, std::optional<std::s
         m_running.erase(run);
     }
     (void)engine.wait();
-    raise_page_callback(m_platform, Hook::Clip, {{"done", true}, {"run", run}});
+    shell::raise_page_callback(m_platform, config::Hook::Clip, {{"done", true}, {"run", run}});
 }
 
 void Clip::signal(pid_t pid) const {
@@ -125,4 +125,4 @@ void Clip::stop_all() {
         signal(pid);
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

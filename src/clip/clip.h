@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // The defaults are the program's own: the built-in kit and the fixed system programs. Tests hand in
 // kits of their own (engines that print, wait or misbehave) and recorders in place of the programs.
@@ -45,8 +45,8 @@ class Clip {
     std::optional<std::filesystem::path> find_pick(std::string_view pick_id) const;
 
     // Worker thread. Checks the command line, writes the kit and starts the engine with its job thread.
-    Answer run(const std::string& run, const std::vector<std::string>& args,
-               std::optional<std::string> input);
+    platform::Answer run(const std::string& run, const std::vector<std::string>& args,
+                         std::optional<std::string> input);
 
     // Signals the engines of that run id (all of them when it is empty) and waits for each signal.
     void stop(std::string_view run);
@@ -67,4 +67,4 @@ class Clip {
     base::ThreadGroup m_job_threads; // last: joined before the tables go
 };
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
     return folder_end == folder.end() && path_at != path.end();
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

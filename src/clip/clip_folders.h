@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // "Library/Caches/Quillory/clipping" under the home folder.
 base::Result<std::filesystem::path> clipping_cache();
@@ -25,4 +25,4 @@ base::Result<std::filesystem::path> clips_folder();
 // Whether the canonical path lies below the canonical folder (the folder itself does not count).
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 namespace {
 
@@ -59,4 +59,4 @@ base::Result<void> write_kit(const std::filesystem::path& folder, std::span<cons
     return {};
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 struct KitFile {
     std::string_view name;
@@ -23,4 +23,4 @@ std::span<const KitFile> embedded_kit();
 // cannot be read); a file that already matches is left untouched. Fails with the system's text.
 base::Result<void> write_kit(const std::filesystem::path& folder, std::span<const KitFile> files);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -1,7 +1,7 @@
 # Writes a C++ source that carries the clipping kit's files as byte arrays.
 # cmake -DOUTPUT=file.cpp -DFILES="a;b;..." -P embed_kit.cmake
 set(source "// Generated from the clipping kit at build time; do not edit.\n")
-string(APPEND source "#include \"clip/clipping_kit.h\"\n\nnamespace quillory_lib::clip {\n\nnamespace {\n\n")
+string(APPEND source "#include \"clip/clipping_kit.h\"\n\nnamespace quillory::clip {\n\nnamespace {\n\n")
 set(entries "")
 set(index 0)
 # 32 bytes a line keeps the generated file readable in an editor.
@@ -17,6 +17,6 @@ foreach(file IN LISTS FILES)
     math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND source "const KitFile files[] = {\n${entries}};\n\n} // namespace\n\n")
-string(APPEND source "std::span<const KitFile> embedded_kit() { return files; }\n\n} // namespace quillory_lib::clip\n")
+string(APPEND source "std::span<const KitFile> embedded_kit() { return files; }\n\n} // namespace quillory::clip\n")
 file(WRITE "${OUTPUT}.part" "${source}")
 file(RENAME "${OUTPUT}.part" "${OUTPUT}")

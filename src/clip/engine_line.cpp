@@ -8,7 +8,7 @@
 #include <array>
 #include <initializer_list>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 namespace {
 
@@ -105,4 +105,4 @@ base::Result<std::vector<std::string>> engine_line(std::string_view run, const s
     return line;
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

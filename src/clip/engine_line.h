@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // The most words the page may send for one engine step.
 inline constexpr std::size_t max_engine_words = 60;
@@ -24,4 +24,4 @@ using PickLookup = std::function<std::optional<std::filesystem::path>(std::strin
 base::Result<std::vector<std::string>> engine_line(std::string_view run, const std::vector<std::string>& args,
                                                    const PickLookup& find_pick);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 bool is_identifier(std::string_view text) {
     if (text.empty() || text.size() > 40 || text.front() == '-')
@@ -15,4 +15,4 @@ bool is_job_id(std::string_view text) {
     return text.size() >= 4 && is_identifier(text);
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

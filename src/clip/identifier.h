@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // 1 to 40 characters, each a lowercase ASCII letter, a digit or "-", not starting with "-".
 bool is_identifier(std::string_view text);
@@ -12,4 +12,4 @@ bool is_identifier(std::string_view text);
 // An identifier of at least 4 characters: the engine refuses shorter ones.
 bool is_job_id(std::string_view text);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -3,9 +3,9 @@
 #include "clip/clip.h"
 #include "shell/app.h"
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // Manages Clip, registers the six clip commands and the exit step that stops every engine.
-void install(App& app, ClipOptions options = {});
+void install(shell::App& app, ClipOptions options = {});
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

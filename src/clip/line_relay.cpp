@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 namespace {
 
@@ -57,4 +57,4 @@ void relay_lines(int fd, const std::function<void(std::string_view line)>& on_li
         deliver(pending, false, on_line);
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

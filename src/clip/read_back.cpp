@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 namespace {
 
@@ -129,4 +129,4 @@ base::Result<std::string> read_chunk(std::string_view job, std::string_view file
     return read_and_encode(input.get(), offset);
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 inline constexpr std::size_t read_chunk_size = config::clip_read_chunk_size;
 
@@ -17,4 +17,4 @@ inline constexpr std::size_t read_chunk_size = config::clip_read_chunk_size;
 // named by plain components that stay inside the job folder once links are resolved can be read.
 base::Result<std::string> read_chunk(std::string_view job, std::string_view file, std::uint64_t offset);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 base::Result<void> reveal_clip(platform::Platform& platform, std::string_view path) {
     base::check_on_main_thread();
@@ -25,4 +25,4 @@ base::Result<void> reveal_clip(platform::Platform& platform, std::string_view pa
     return platform.reveal_file(canonical_path);
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

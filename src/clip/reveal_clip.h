@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // Main thread: it checks the path and has the platform show it, without waiting for the file manager.
 base::Result<void> reveal_clip(platform::Platform& platform, std::string_view path);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 base::Result<void> put_chunk(std::string_view job, std::string_view data, bool first) {
     const std::filesystem::path upload = TRY(upload_file(job));
@@ -38,4 +38,4 @@ base::Result<void> put_chunk(std::string_view job, std::string_view data, bool f
     return {};
 }
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quillory_lib::clip {
+namespace quillory::clip {
 
 // The largest upload file.
 inline constexpr std::uint64_t max_upload_size = 4294967296; // 4 GiB
@@ -16,4 +16,4 @@ inline constexpr std::uint64_t max_upload_size = 4294967296; // 4 GiB
 // take the file past the limit is refused with nothing written.
 base::Result<void> put_chunk(std::string_view job, std::string_view data, bool first);
 
-} // namespace quillory_lib::clip
+} // namespace quillory::clip

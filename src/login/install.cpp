@@ -3,17 +3,18 @@
 #include "login/login.h"
 #include "login/login_open.h"
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
-void install(App& app, ListenerTimings timings) {
+void install(shell::App& app, ListenerTimings timings) {
     Login& login = app.manage<Login>();
     platform::Platform& platform = app.platform();
-    app.registry().set_body("login_open", [&platform](const CommandArgs& args) -> Answer {
+    app.registry().set_body("login_open", [&platform](const shell::CommandArgs& args) -> platform::Answer {
         return login_open(platform, args.text("url"));
     });
-    app.registry().set_body("login_listen", [&login, &platform, timings](const CommandArgs&) -> Answer {
-        return TRY(start_listener(login, platform, timings));
-    });
+    app.registry().set_body("login_listen",
+                            [&login, &platform, timings](const shell::CommandArgs&) -> platform::Answer {
+                                return TRY(start_listener(login, platform, timings));
+                            });
 }
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

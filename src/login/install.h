@@ -3,9 +3,9 @@
 #include "login/login_listener.h"
 #include "shell/app.h"
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 // Creates the Login state and registers login_open and login_listen.
-void install(App& app, ListenerTimings timings = {});
+void install(shell::App& app, ListenerTimings timings = {});
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -1,10 +1,10 @@
 #include "login/login.h"
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 // Bumping the generation ends every listener at its next turn; the thread group then waits for them.
 Login::~Login() {
     ++generation;
 }
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 class Login {
   public:
@@ -31,4 +31,4 @@ class Login {
     base::ThreadGroup m_threads;
 };
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 namespace {
 
@@ -33,7 +33,7 @@ void tell_page(platform::Platform& platform, const LoginResult& result) {
     auto window = platform.find_window(config::main_window_label);
     if (!window)
         return;
-    window->evaluate_script(callback_script(Hook::Login, result.to_json()));
+    window->evaluate_script(shell::callback_script(config::Hook::Login, result.to_json()));
     // After the script, through the same queue: the window comes forward once the page knows.
     platform.post_to_main([window] { window->unminimize_and_focus(); });
 }
@@ -79,4 +79,4 @@ base::Result<std::uint16_t> start_listener(Login& login, platform::Platform& pla
     return port;
 }
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 // The production values; tests lower them.
 struct ListenerTimings {
@@ -29,4 +29,4 @@ struct ListenerTimings {
 base::Result<std::uint16_t> start_listener(Login& login, platform::Platform& platform,
                                            const ListenerTimings& timings);
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -2,7 +2,7 @@
 
 #include "config/settings.h"
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr LoginPage login_pages[] = {
 
 } // namespace
 
-bool is_login_page(const base::Url& url) {
+bool is_login_page(const url::Url& url) {
     // Only scheme, host and path decide; the query and fragment are the provider's business.
     if (url.scheme != "https")
         return false;
@@ -30,7 +30,7 @@ bool is_login_page(const base::Url& url) {
 }
 
 platform::Answer login_open(platform::Platform& platform, const std::string& address) {
-    const base::Url url = TRY(base::parse_url(address));
+    const url::Url url = TRY(url::parse_url(address));
     if (!is_login_page(url))
         return base::Error{"That is not a login page"};
     // The page asks from a click: what proves that click is kept for when the ticket arrives.
@@ -40,4 +40,4 @@ platform::Answer login_open(platform::Platform& platform, const std::string& add
     return nullptr;
 }
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

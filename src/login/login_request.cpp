@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string login_response(const std::optional<LoginResult>& result) {
     return response;
 }
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 // A sign-in that reached the listener: a ticket (a credential, for the page only) or a failure reason.
 struct LoginResult {
@@ -28,4 +28,4 @@ std::optional<LoginResult> judge_request_line(std::string_view line);
 // The whole HTTP response for the browser: 200 with the matching page text for a result, 404 otherwise.
 std::string login_response(const std::optional<LoginResult>& result);
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

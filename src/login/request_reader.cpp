@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 namespace {
 
@@ -66,4 +66,4 @@ base::Result<std::string> read_request_line(base::ByteStream& source) {
     return request_line;
 }
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace quillory_lib::login {
+namespace quillory::login {
 
 // Bytes are read in chunks of this size.
 inline constexpr std::size_t read_buffer_size = 8192;
@@ -22,4 +22,4 @@ inline constexpr std::size_t request_read_budget = 16384;
 // after it are read and dropped until a read of 2 bytes or fewer (the blank line, or the end).
 base::Result<std::string> read_request_line(base::ByteStream& source);
 
-} // namespace quillory_lib::login
+} // namespace quillory::login

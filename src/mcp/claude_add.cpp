@@ -1,10 +1,11 @@
 #include "mcp/claude_add.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
-void register_claude_add(CommandRegistry& registry) {
-    registry.set_body("claude_add",
-                      [](const CommandArgs&) -> Answer { return base::Error{"This works on a Mac only"}; });
+void register_claude_add(shell::CommandRegistry& registry) {
+    registry.set_body("claude_add", [](const shell::CommandArgs&) -> platform::Answer {
+        return base::Error{"This works on a Mac only"};
+    });
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

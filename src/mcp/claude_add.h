@@ -2,9 +2,9 @@
 
 #include "shell/command_registry.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 // Adding Quillory to the Claude desktop app is done through the Mac program only.
-void register_claude_add(CommandRegistry& registry);
+void register_claude_add(shell::CommandRegistry& registry);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -8,7 +8,7 @@
 #include "mcp/loopback.h"
 #include "mcp/request_reader.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::ui
     return respond(json_rpc_exchange(body.bytes, handle));
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 // One message in, nothing or one answer out. May block while the page answers a tool call.
 using MessageHandler = std::function<std::optional<nlohmann::json>(const nlohmann::json& message)>;
@@ -26,4 +26,4 @@ bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::ui
 // The body of GET "/".
 std::string index_page(std::uint16_t port);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

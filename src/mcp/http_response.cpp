@@ -1,6 +1,6 @@
 #include "mcp/http_response.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 std::string response_head(const Response& response, std::string_view origin) {
     std::string head = "HTTP/1.1 ";
@@ -34,4 +34,4 @@ base::Result<void> write_response(base::ByteStream& stream, const Response& resp
     return stream.write_all(response.body);
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

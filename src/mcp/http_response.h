@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 struct Response {
     std::string_view status; // "200 OK" and so on
@@ -27,4 +27,4 @@ std::string response_head(const Response& response, std::string_view origin);
 base::Result<void> write_response(base::ByteStream& stream, const Response& response,
                                   std::string_view origin);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

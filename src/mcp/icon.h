@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 std::string_view icon_png();
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -1,6 +1,6 @@
 #include "mcp/json_depth.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 std::size_t json_nesting_depth(std::string_view text) {
     std::size_t depth = 0, deepest = 0;
@@ -24,4 +24,4 @@ std::size_t json_nesting_depth(std::string_view text) {
     return deepest;
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 // Deeper than any tool's arguments need, and far within a thread's stack.
 inline constexpr std::size_t max_json_depth = 1000;
@@ -16,4 +16,4 @@ inline constexpr std::size_t max_json_depth = 1000;
 // text that is not JSON the answer is only an upper bound of what a parser would reach.
 std::size_t json_nesting_depth(std::string_view text);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

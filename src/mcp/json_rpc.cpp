@@ -1,6 +1,6 @@
 #include "mcp/json_rpc.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 nlohmann::json rpc_success(const nlohmann::json& id, nlohmann::json result) {
     return {{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
@@ -10,4 +10,4 @@ nlohmann::json rpc_error(const nlohmann::json& id, std::int64_t code, std::strin
     return {{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 base::Result<Listener> listen_on_loopback(std::uint16_t port) {
     auto listening = base::Socket::listen_on_loopback(port);
@@ -19,4 +19,4 @@ void wake_listener(std::uint16_t port) {
     (void)base::Socket::connect_to_loopback(port);
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

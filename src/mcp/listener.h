@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 struct Listener {
     base::Socket socket;
@@ -21,4 +21,4 @@ base::Result<Listener> listen_on_loopback(std::uint16_t port);
 // Opens a connection to 127.0.0.1 on the port and closes it, so a blocked accept returns.
 void wake_listener(std::uint16_t port);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

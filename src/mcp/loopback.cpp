@@ -2,7 +2,7 @@
 
 #include "mcp/text_rules.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 bool is_loopback_host(std::string_view host) {
     std::string_view name;
@@ -25,4 +25,4 @@ bool is_allowed_origin(std::string_view origin) {
     return false;
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 // "localhost", "127.0.0.1" or "::1" (ASCII case ignored), the latter in brackets; a port after the
 // host is not examined.
@@ -14,4 +14,4 @@ bool is_loopback_host(std::string_view host);
 // An empty Origin (no browser page) passes; otherwise an http or https origin on a loopback host.
 bool is_allowed_origin(std::string_view origin);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -3,7 +3,7 @@
 #include "base/thread_checks.h"
 #include "shell/page_callback.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 Mcp::Mcp(platform::Platform& platform, McpOptions options)
     : m_platform(platform), m_options(std::move(options)) {}
@@ -116,7 +116,7 @@ ToolReply Mcp::call_page(const std::string& name, const nlohmann::json& argument
     }
     nlohmann::json call = {{"args", arguments}, {"id", call_id}, {"name", name}, {"t", "call"}};
     ToolReply outcome;
-    if (raise_page_callback(m_platform, Hook::Mcp, call) != Delivery::HandedOver)
+    if (shell::raise_page_callback(m_platform, config::Hook::Mcp, call) != shell::Delivery::HandedOver)
         outcome = {std::string(window_closed_text), true};
     else if (answer.wait_for(m_options.reply_wait) == std::future_status::ready)
         outcome = answer.get();
@@ -127,4 +127,4 @@ ToolReply Mcp::call_page(const std::string& name, const nlohmann::json& argument
     return outcome;
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

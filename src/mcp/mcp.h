@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 struct McpOptions {
     ServerLimits limits;
@@ -89,4 +89,4 @@ class Mcp {
     base::ThreadGroup m_threads;
 };
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

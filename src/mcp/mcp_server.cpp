@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 void Mcp::accept_loop(Listener listener, std::shared_ptr<std::atomic<bool>> stop_flag) {
     for (;;) {
@@ -65,4 +65,4 @@ void Mcp::serve_connection(base::Socket connection, std::uint16_t port) {
     m_active_connections.fetch_sub(1);
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool is_chunked(std::string_view transfer_encoding) {
     return lower.find("chunked") != std::string::npos;
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

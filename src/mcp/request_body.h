@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 // The bytes of the chunk-size line at the start of bytes: through its line feed, or the first budget
 // bytes when the line is longer, or all bytes when the input ended (at_end). Nothing when more bytes
@@ -24,4 +24,4 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value);
 // Whether a Transfer-Encoding value asks for a chunked body.
 bool is_chunked(std::string_view transfer_encoding);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -3,7 +3,7 @@
 #include "base/utf8.h"
 #include "mcp/text_rules.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 HeadScan scan_request_head(std::string_view bytes, std::size_t checked, bool at_end) {
     std::size_t start = checked;
@@ -63,4 +63,4 @@ std::string RequestHead::header(std::string_view lower_name) const {
     return {};
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

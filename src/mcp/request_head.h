@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 enum class ScanStatus { Done, NeedMore, Invalid };
 
@@ -38,4 +38,4 @@ struct RequestHead {
 // The head of a Done scan: bytes up to its `used`.
 RequestHead parse_request_head(std::string_view head);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

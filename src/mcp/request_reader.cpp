@@ -3,7 +3,7 @@
 #include "mcp/request_body.h"
 #include "mcp/text_rules.h"
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 base::Result<std::size_t> RequestReader::fill(std::size_t size) {
     if (m_start > 0) {
@@ -106,4 +106,4 @@ RequestBody RequestReader::read_chunked() {
     }
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

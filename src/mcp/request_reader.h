@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 struct RequestBody {
     enum class Outcome {
@@ -49,4 +49,4 @@ class RequestReader {
     std::size_t m_start = 0;
 };
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 struct ServerLimits {
     // One thread each; a cap keeps a flood of local clients from exhausting threads.
@@ -27,4 +27,4 @@ struct ServerLimits {
     std::chrono::milliseconds drain_timeout = std::chrono::seconds(1);
 };
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::optional<nlohmann::json> handle_message(Mcp& mcp, const nlohmann::json& mes
     return rpc_error(id, method_not_found_code, "Method not found: " + name);
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 inline constexpr std::string_view instructions =
     "Controls the open Quillory window, a creative suite with an artboard file (design) whose layers can be "
@@ -32,4 +32,4 @@ nlohmann::json icon_list();
 // The page's tool definitions, each object given the program's icon list.
 std::vector<nlohmann::json> with_icons(const nlohmann::json& tools);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

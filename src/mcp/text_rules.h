@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 
 // Without leading or trailing Unicode white space; text must be valid UTF-8.
 std::string_view trim_end(std::string_view text);
@@ -12,4 +12,4 @@ std::string_view trim(std::string_view text);
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 // What a command answers: a JSON value (null for nothing to say) or the error text for the page.
 using Answer = base::Result<nlohmann::json>;
@@ -117,4 +117,4 @@ class Platform {
     virtual base::Result<void> reveal_file(const std::filesystem::path& file) = 0;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

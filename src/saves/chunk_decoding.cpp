@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::optional<std::vector<std::string>> decode_chunk(std::string_view text) {
     return bytes;
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 // The decoded bytes in consecutive parts, or nothing unless the whole text is strict Base64 (exactly
 // as base64_decode of the whole would judge it).
 std::optional<std::vector<std::string>> decode_chunk(std::string_view text);
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

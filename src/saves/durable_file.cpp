@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 base::Result<void> finish_replacement(base::UniqueFd file, const std::filesystem::path& temporary,
                                       const std::filesystem::path& target) {
@@ -37,4 +37,4 @@ base::Result<void> replace_file(const std::filesystem::path& path, std::string_v
     return finish_replacement(std::move(file), temporary, path);
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

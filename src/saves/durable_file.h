@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 // Flushes the fully written temporary file to disk, closes it and moves it over the target (see
 // base::move_over). On failure the temporary file is removed.
@@ -23,4 +23,4 @@ base::Result<void> finish_replacement(base::UniqueFd file, const std::filesystem
 // The whole new content of the file, replaced as above. The temporary file is removed on failure.
 base::Result<void> replace_file(const std::filesystem::path& path, std::string_view content);
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

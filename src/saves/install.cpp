@@ -3,19 +3,19 @@
 #include "saves/save_pick.h"
 #include "saves/save_write.h"
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
-void install(App& app, SavesOptions options) {
+void install(shell::App& app, SavesOptions options) {
     auto& saves = app.manage<Saves>(std::move(options));
     app.add_setup_step([&saves] { saves.load(); });
-    app.registry().set_body("save_pick", [&saves, &app](const CommandArgs& args) -> Answer {
+    app.registry().set_body("save_pick", [&saves, &app](const shell::CommandArgs& args) -> platform::Answer {
         return save_pick(saves, app.platform(), args.text("name"));
     });
-    app.registry().set_body("save_write", [&saves](const CommandArgs& args) -> Answer {
+    app.registry().set_body("save_write", [&saves](const shell::CommandArgs& args) -> platform::Answer {
         TRY(save_write(saves, SaveChunk{args.text("id"), args.text("data"), args.boolean("first"),
                                         args.boolean("last"), args.boolean("auto")}));
         return nullptr;
     });
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -3,9 +3,9 @@
 #include "saves/saves.h"
 #include "shell/app.h"
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 // Manages Saves, registers save_pick and save_write, and loads the places in the setup step.
-void install(App& app, SavesOptions options = {});
+void install(shell::App& app, SavesOptions options = {});
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

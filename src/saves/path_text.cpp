@@ -3,7 +3,7 @@
 #include "base/paths.h"
 #include "base/utf8.h"
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 std::string file_name_text(const std::filesystem::path& path) {
     // std::filesystem gives "" as the name of "/a/b/"; the component before the slash is meant.
@@ -17,4 +17,4 @@ std::string file_name_text(const std::filesystem::path& path) {
     return base::utf8_lossy(base::path_to_utf8(last));
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 // The path's last component as text; empty when it has none (a root, or one that ends in "..").
 std::string file_name_text(const std::filesystem::path& path);
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

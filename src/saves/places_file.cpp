@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 namespace {
 
@@ -46,4 +46,4 @@ SavePlaces parse_places(std::string_view text) {
     return places;
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

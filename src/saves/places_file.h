@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 inline constexpr std::string_view places_file_name = "save-places.json";
 
@@ -20,4 +20,4 @@ std::string places_json(const SavePlaces& places);
 // a member name repeats, the last one counts.
 SavePlaces parse_places(std::string_view text);
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

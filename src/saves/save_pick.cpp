@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 namespace {
 
@@ -31,4 +31,4 @@ platform::Answer save_pick(Saves& saves, platform::Platform& platform, std::stri
     return nlohmann::json{{"id", id}, {"name", name}};
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 // A target file the user chose in the save dialog, remembered under a random save id.
 struct SavePlace {
@@ -22,4 +22,4 @@ struct SavePlace {
 // Save id to place, in byte order of the ids.
 using SavePlaces = std::map<std::string, SavePlace>;
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 namespace {
 
@@ -85,4 +85,4 @@ base::Result<void> save_write(Saves& saves, const SaveChunk& chunk) {
     return {};
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

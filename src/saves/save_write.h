@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 struct SaveChunk {
     std::string id;
@@ -32,4 +32,4 @@ base::Result<void> save_write(Saves& saves, const SaveChunk& chunk);
 // Where the chunks for that target collect.
 std::filesystem::path temporary_path(const std::filesystem::path& target);
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 Saves::Saves(SavesOptions options) : m_options(std::move(options)) {}
 
@@ -69,4 +69,4 @@ void Saves::persist() {
     (void)replace_file(*m_options.data_folder / places_file_name, places_json(m_places));
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 // The table never grows beyond this many places on disk; the oldest picks go first.
 inline constexpr std::size_t places_kept = 300;
@@ -55,4 +55,4 @@ class Saves {
     SavePlaces m_places;
 };
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

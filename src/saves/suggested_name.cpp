@@ -3,7 +3,7 @@
 #include "base/utf8.h"
 #include "base/white_space.h"
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::string clean_suggested_name(std::string_view name) {
     return cleaned;
 }
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

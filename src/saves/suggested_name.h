@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::saves {
+namespace quillory::saves {
 
 inline constexpr std::size_t suggested_name_characters = 200;
 
@@ -14,4 +14,4 @@ inline constexpr std::size_t suggested_name_characters = 200;
 // The text is UTF-8; an ill-formed byte sequence counts as one character and becomes U+FFFD.
 std::string clean_suggested_name(std::string_view name);
 
-} // namespace quillory_lib::saves
+} // namespace quillory::saves

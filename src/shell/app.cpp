@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 App::App(platform::Platform& platform) : m_platform(platform), m_registry(platform) {
     m_platform.set_call_handler([this](platform::PageCall call) { m_registry.dispatch(std::move(call)); });
@@ -45,4 +45,4 @@ int App::run() {
     return 0;
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

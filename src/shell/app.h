@@ -14,7 +14,7 @@
 #include <typeindex>
 #include <vector>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 class App {
   public:
@@ -64,4 +64,4 @@ class App {
     std::vector<std::function<void()>> m_exit_steps;
 };
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 bool matches_remote_pattern(std::string_view page_url, std::string_view pattern) {
     if (!pattern.ends_with("/*"))
@@ -29,4 +29,4 @@ bool is_call_allowed(std::string_view window_label, std::string_view name, std::
                        [&](const auto& pattern) { return matches_remote_pattern(page_url, pattern); });
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

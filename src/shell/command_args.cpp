@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<std::string> CommandArgs::optional_text(std::string_view key) cons
     return value.get<std::string>();
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 class CommandArgs {
   public:
@@ -40,4 +40,4 @@ class CommandArgs {
 // The decoder's description of why a value is not of the wanted type, or nothing when it is.
 std::optional<std::string> type_mismatch(const nlohmann::json& value, config::ArgType type);
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -9,7 +9,7 @@
 #include <cassert>
 #include <exception>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 namespace {
 
@@ -76,4 +76,4 @@ void CommandRegistry::run_window_operation(const platform::PageCall& call) {
     call.respond(nlohmann::json(nullptr));
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

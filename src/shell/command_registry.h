@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 using Answer = platform::Answer;
 using CommandBody = std::function<Answer(const CommandArgs& args)>;
@@ -36,4 +36,4 @@ class CommandRegistry {
     std::unique_ptr<TaskPool> m_pool;
 };
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -1,12 +1,12 @@
 #include "shell/download_rule.h"
 
 #include "base/paths.h"
-#include "base/url.h"
 #include "base/utf8.h"
+#include "url/url.h"
 
 #include <string_view>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 namespace {
 
@@ -19,7 +19,7 @@ bool is_usable_name(std::string_view name) {
 
 // The parser keeps percent escapes as written; blob: and data: addresses have an opaque path instead.
 std::string last_path_segment(std::string_view url) {
-    auto parsed = base::parse_url(url);
+    auto parsed = url::parse_url(url);
     if (!parsed || parsed->opaque_path || parsed->path.empty())
         return {};
     return parsed->path.back();
@@ -56,4 +56,4 @@ std::string download_toast(bool succeeded, const std::optional<std::filesystem::
     return "Saved to Downloads: " + name;
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 // The file name for a download: the last component of the proposed destination, else the last
 // segment of the address's path as written (percent escapes kept), else "Quillory export".
@@ -22,4 +22,4 @@ download_destination(const std::optional<std::filesystem::path>& downloads_folde
 // "Saved to Downloads: " and the final file name, or "The download did not finish".
 std::string download_toast(bool succeeded, const std::optional<std::filesystem::path>& final_path);
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -5,7 +5,7 @@
 #include "shell/navigation_rule.h"
 #include "shell/page_callback.h"
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 base::Result<void> create_main_window(platform::Platform& platform,
                                       std::optional<std::filesystem::path> downloads_folder) {
@@ -33,4 +33,4 @@ base::Result<void> create_main_window(platform::Platform& platform,
     return platform.create_main_window(std::move(options));
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 inline constexpr std::string_view user_agent = config::user_agent;
 
@@ -18,4 +18,4 @@ inline constexpr std::string_view user_agent = config::user_agent;
 base::Result<void> create_main_window(platform::Platform& platform,
                                       std::optional<std::filesystem::path> downloads_folder);
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -3,7 +3,7 @@
 #include "config/window_label.h"
 #include "shell/page_callback.h"
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 void handle_menu_item(platform::Platform& platform, const std::string& id) {
     auto window = platform.find_window(config::main_window_label);
@@ -16,4 +16,4 @@ void handle_menu_item(platform::Platform& platform, const std::string& id) {
         window->evaluate_script(callback_script(Hook::Menu, id));
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 // Main thread.
 void handle_menu_item(platform::Platform& platform, const std::string& id);
 
-} // namespace quillory_lib
+} // namespace quillory::shell

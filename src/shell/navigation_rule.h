@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 enum class NavigationDecision { Allow, HandOffToBrowser };
 
 // https, the Figma web host exactly, and the path exactly "/oauth" (any query or fragment may follow).
 NavigationDecision decide_navigation(std::string_view url, std::string_view figma_host);
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 std::string_view hook_prefix(Hook hook) {
     static const auto prefixes = [] {
@@ -34,4 +34,4 @@ Delivery raise_page_callback(platform::Platform& platform, Hook hook, const nloh
                                                                     : Delivery::Refused;
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

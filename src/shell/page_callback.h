@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 using config::Hook;
 
@@ -28,4 +28,4 @@ enum class Delivery { HandedOver, NoWindow, Refused };
 // page in the order raised. Most callers ignore the answer; the MCP session reports it to its client.
 Delivery raise_page_callback(platform::Platform& platform, Hook hook, const nlohmann::json& argument);
 
-} // namespace quillory_lib
+} // namespace quillory::shell

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 TaskPool::TaskPool(unsigned thread_count) {
     for (unsigned i = 0; i < thread_count; ++i) {
@@ -44,4 +44,4 @@ void TaskPool::work() {
     }
 }
 
-} // namespace quillory_lib
+} // namespace quillory::shell

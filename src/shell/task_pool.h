@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-namespace quillory_lib {
+namespace quillory::shell {
 
 class TaskPool {
   public:
@@ -33,4 +33,4 @@ class TaskPool {
     base::ThreadGroup m_threads; // last: the workers use everything above
 };
 
-} // namespace quillory_lib
+} // namespace quillory::shell

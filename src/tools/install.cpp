@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 namespace {
 
@@ -22,12 +22,12 @@ void stop_for_exit(Tools& tools) {
 
 } // namespace
 
-void install(App& app, ToolsOptions options) {
+void install(shell::App& app, ToolsOptions options) {
     auto& tools = app.manage<Tools>();
-    app.registry().set_body("tool_do", [&app, options = std::move(options)](const CommandArgs& args) {
+    app.registry().set_body("tool_do", [&app, options = std::move(options)](const shell::CommandArgs& args) {
         return tool_do(app, options, args.text("op"));
     });
     app.add_exit_step([&tools] { stop_for_exit(tools); });
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 std::filesystem::path tools_folder(const std::filesystem::path& app_data_folder) {
     return app_data_folder / "tools";
@@ -21,4 +21,4 @@ std::optional<std::filesystem::path> complete_tool_kit(const std::filesystem::pa
     return folder;
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

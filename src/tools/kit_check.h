@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 // "tools" in the application data folder: the kit, older kits and the download folder.
 std::filesystem::path tools_folder(const std::filesystem::path& app_data_folder);
@@ -22,4 +22,4 @@ std::filesystem::path tool_kit_folder(const std::filesystem::path& app_data_fold
 // The folder, when speech/whisper-cli, bin/ffmpeg and python/bin/python3 all exist in it as regular files.
 std::optional<std::filesystem::path> complete_tool_kit(const std::filesystem::path& folder);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

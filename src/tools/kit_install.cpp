@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 base::Result<void> install_kit(const fs::path& unpacked, const fs::path& tools_folder) {
     auto kit = tools_folder / tool_kit_name;
@@ -39,4 +39,4 @@ void remove_older_kits(const fs::path& tools_folder) {
         fs::remove_all(folder, error);
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 // Replaces the tool kit folder by the unpacked folder, then removes older kits.
 base::Result<void> install_kit(const std::filesystem::path& unpacked,
@@ -16,4 +16,4 @@ base::Result<void> install_kit(const std::filesystem::path& unpacked,
 // the kit's own. Plain files and links stay, and nothing here fails.
 void remove_older_kits(const std::filesystem::path& tools_folder);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

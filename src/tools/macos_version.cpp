@@ -7,7 +7,7 @@
 #include <optional>
 #include <unistd.h>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool macos_too_old(std::string_view product_version) {
     return major && *major < lowest_macos_major;
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

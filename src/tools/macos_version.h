@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 inline constexpr unsigned long long lowest_macos_major = 15;
 
@@ -17,4 +17,4 @@ std::string read_product_version(const std::filesystem::path& sw_vers);
 // True only when the output reads as a major version below the lowest one.
 bool macos_too_old(std::string_view product_version);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 namespace {
 
@@ -47,7 +47,7 @@ bool exited_cleanly(int wait_status) {
 
 class PackDownload {
   public:
-    PackDownload(App& app, Tools& tools, const ToolsOptions& options, const fs::path& tools_folder)
+    PackDownload(shell::App& app, Tools& tools, const ToolsOptions& options, const fs::path& tools_folder)
         : m_app(app), m_tools(tools), m_options(options), m_tools_folder(tools_folder),
           m_download_folder(tools_folder / "downloading") {}
 
@@ -91,7 +91,7 @@ class PackDownload {
     fs::path unpack_folder() const { return m_download_folder / "open"; }
 
     void report_progress(std::uint64_t got) {
-        m_app.raise(Hook::Tool, progress_report(got, m_options.pack_size));
+        m_app.raise(config::Hook::Tool, progress_report(got, m_options.pack_size));
     }
 
     // Completed once curl has fetched the piece whole.
@@ -157,7 +157,7 @@ class PackDownload {
         return {};
     }
 
-    App& m_app;
+    shell::App& m_app;
     Tools& m_tools;
     const ToolsOptions& m_options;
     fs::path m_tools_folder;
@@ -173,12 +173,13 @@ std::optional<std::string> report_error(const base::Result<Finish>& outcome) {
     return std::nullopt;
 }
 
-void finish_download(App& app, Tools& tools, const ToolsOptions& options, std::optional<std::string> error) {
+void finish_download(shell::App& app, Tools& tools, const ToolsOptions& options,
+                     std::optional<std::string> error) {
     tools.release_download();
-    app.raise(Hook::Tool, end_report(error, kit_installed(options)));
+    app.raise(config::Hook::Tool, end_report(error, kit_installed(options)));
 }
 
-void run_download(App& app, Tools& tools, const ToolsOptions& options) {
+void run_download(shell::App& app, Tools& tools, const ToolsOptions& options) {
     auto tools_folder = find_tools_folder(options);
     if (!tools_folder)
         return finish_download(app, tools, options, tools_folder.error().text);
@@ -191,7 +192,7 @@ void run_download(App& app, Tools& tools, const ToolsOptions& options) {
 
 } // namespace
 
-void start_download(App& app, ToolsOptions options) {
+void start_download(shell::App& app, ToolsOptions options) {
     auto& tools = app.state<Tools>();
     auto started =
         tools.start_download_thread([&app, &tools, options]() { run_download(app, tools, options); });
@@ -199,4 +200,4 @@ void start_download(App& app, ToolsOptions options) {
         finish_download(app, tools, options, started.error().text);
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

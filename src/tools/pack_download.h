@@ -7,11 +7,11 @@
 #include "shell/app.h"
 #include "tools/tools_options.h"
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 // The caller has just set the busy flag. Starts the download on the Tools state's thread; the platform
 // must outlive the state, as it does in the program. When no thread can be made, the busy flag is
 // cleared again and the page gets the end report with the system's text.
-void start_download(App& app, ToolsOptions options);
+void start_download(shell::App& app, ToolsOptions options);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

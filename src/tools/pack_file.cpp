@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 base::Result<PackFile> PackFile::create(const std::filesystem::path& path) {
     return PackFile(TRY(base::open_file(path, base::FileMode::Replace)));
@@ -39,4 +39,4 @@ base::Result<std::string> read_whole_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

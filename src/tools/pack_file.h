@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 class PackFile {
   public:
@@ -30,4 +30,4 @@ class PackFile {
 
 base::Result<std::string> read_whole_file(const std::filesystem::path& path);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

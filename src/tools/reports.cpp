@@ -1,6 +1,6 @@
 #include "tools/reports.h"
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 nlohmann::json status_object(bool busy, bool have, std::uint64_t pack_size) {
     return {{"busy", busy}, {"have", have}, {"id", "clip"}, {"room", kit_room}, {"size", pack_size}};
@@ -15,4 +15,4 @@ nlohmann::json end_report(const std::optional<std::string>& error, bool have) {
         {"error", error ? nlohmann::json(*error) : nlohmann::json(nullptr)}, {"have", have}, {"id", "clip"}};
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

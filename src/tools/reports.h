@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 // The free disk room the kit needs, in bytes.
 inline constexpr std::uint64_t kit_room = 432138817;
@@ -21,4 +21,4 @@ nlohmann::json progress_report(std::uint64_t got, std::uint64_t pack_size);
 // error: nothing when the kit was installed, "" after a stop, else the text for the user.
 nlohmann::json end_report(const std::optional<std::string>& error, bool have);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

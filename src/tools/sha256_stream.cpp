@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 struct Sha256Stream::State {
     State() : context(EVP_MD_CTX_new()) {}
@@ -33,4 +33,4 @@ std::string Sha256Stream::finish_hex() {
     return base::lower_hex({digest, length});
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 class Sha256Stream {
   public:
@@ -26,4 +26,4 @@ class Sha256Stream {
     std::unique_ptr<State> m_state;
 };
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 struct Sha256Stream::State {
     ~State() {
@@ -42,4 +42,4 @@ std::string Sha256Stream::finish_hex() {
     return base::lower_hex(digest);
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

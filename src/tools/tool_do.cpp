@@ -9,15 +9,15 @@
 
 #include <system_error>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 namespace {
 
-Answer status(Tools& tools, const ToolsOptions& options) {
+platform::Answer status(Tools& tools, const ToolsOptions& options) {
     return status_object(tools.busy(), kit_installed(options), options.pack_size);
 }
 
-Answer get(App& app, Tools& tools, const ToolsOptions& options) {
+platform::Answer get(shell::App& app, Tools& tools, const ToolsOptions& options) {
     if (macos_too_old(read_product_version(options.sw_vers)))
         return base::Error{"Clipping needs macOS 15 or newer"};
     if (!tools.claim_download()) {
@@ -27,7 +27,7 @@ Answer get(App& app, Tools& tools, const ToolsOptions& options) {
     return status(tools, options);
 }
 
-Answer remove(Tools& tools, const ToolsOptions& options) {
+platform::Answer remove(Tools& tools, const ToolsOptions& options) {
     if (tools.busy())
         return base::Error{"Clipping is still downloading"};
     const std::filesystem::path folder = TRY(find_tools_folder(options));
@@ -40,7 +40,7 @@ Answer remove(Tools& tools, const ToolsOptions& options) {
 
 } // namespace
 
-Answer tool_do(App& app, const ToolsOptions& options, const std::string& op) {
+platform::Answer tool_do(shell::App& app, const ToolsOptions& options, const std::string& op) {
     auto& tools = app.state<Tools>();
     if (op == "get")
         return get(app, tools, options);
@@ -55,4 +55,4 @@ Answer tool_do(App& app, const ToolsOptions& options, const std::string& op) {
     return base::Error{"unknown"};
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

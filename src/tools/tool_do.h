@@ -8,9 +8,9 @@
 
 #include <string>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 // "get", "state", "stop" or "remove"; the status object, or the text for the user.
-Answer tool_do(App& app, const ToolsOptions& options, const std::string& op);
+platform::Answer tool_do(shell::App& app, const ToolsOptions& options, const std::string& op);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

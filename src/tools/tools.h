@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 class Tools {
   public:
@@ -35,4 +35,4 @@ class Tools {
     base::ThreadGroup m_download_thread; // last: joined before the flags go
 };
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -2,7 +2,7 @@
 
 #include "tools/kit_check.h"
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 base::Result<std::filesystem::path> find_tools_folder(const ToolsOptions& options) {
     auto app_data = options.app_data_folder();
@@ -16,4 +16,4 @@ bool kit_installed(const ToolsOptions& options) {
     return app_data && complete_tool_kit(tool_kit_folder(*app_data));
 }
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::tools {
+namespace quillory::tools {
 
 struct ToolsOptions {
     std::uint64_t pack_size = config::tool_pack_size;
@@ -31,4 +31,4 @@ base::Result<std::filesystem::path> find_tools_folder(const ToolsOptions& option
 // The kit check as the page sees it: false also when the application data folder is unknown.
 bool kit_installed(const ToolsOptions& options);
 
-} // namespace quillory_lib::tools
+} // namespace quillory::tools

@@ -6,7 +6,7 @@
 
 #include <future>
 
-using namespace quillory_lib;
+using namespace quillory;
 using clip_test::ClipApp;
 namespace fs = std::filesystem;
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quillory_lib::clip_test {
+namespace quillory::clip_test {
 
 namespace fs = std::filesystem;
 
@@ -97,7 +97,7 @@ class ClipApp {
     // Every window.quilloryClip payload so far, in order.
     std::vector<nlohmann::json> payloads() {
         std::vector<nlohmann::json> result;
-        auto prefix = std::string(hook_prefix(Hook::Clip));
+        auto prefix = std::string(shell::hook_prefix(config::Hook::Clip));
         for (const auto& script : m_running.platform().scripts("main")) {
             if (script.rfind(prefix, 0) == 0)
                 result.push_back(
@@ -149,4 +149,4 @@ class ClipApp {
     test_support::RunningApp m_running; // last: stopped before the kit it runs goes
 };
 
-} // namespace quillory_lib::clip_test
+} // namespace quillory::clip_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using Words = std::vector<std::string>;
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using clip_test::ClipApp;
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using clip_test::ClipApp;
 namespace fs = std::filesystem;
 

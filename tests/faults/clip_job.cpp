@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quillory_lib::fault_test {
+namespace quillory::fault_test {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::optional<pid_t> wait_for_descendant(const std::string& name, std::chrono::s
     return std::nullopt;
 }
 
-} // namespace quillory_lib::fault_test
+} // namespace quillory::fault_test

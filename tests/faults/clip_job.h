@@ -13,7 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quillory_lib::fault_test {
+namespace quillory::fault_test {
 
 // A video of that many seconds with a tone, its index at the front so that any head of it can be read.
 std::filesystem::path make_video(const std::filesystem::path& path, int seconds, const std::string& size);
@@ -43,4 +43,4 @@ std::optional<pid_t> find_descendant(const std::string& name);
 std::optional<pid_t> wait_for_descendant(const std::string& name,
                                          std::chrono::seconds timeout = std::chrono::seconds(120));
 
-} // namespace quillory_lib::fault_test
+} // namespace quillory::fault_test

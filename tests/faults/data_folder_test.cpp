@@ -17,7 +17,8 @@
 #include <functional>
 #include <thread>
 
-using namespace quillory_lib;
+using namespace quillory;
+using namespace quillory::shell;
 using fault_test::error_of;
 using fault_test::read_only;
 using fault_test::SmallDisk;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using clip_test::ClipApp;
 using fault_test::disk_full;
 using fault_test::error_of;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-using namespace quillory_lib;
+using namespace quillory;
 using fault_test::SmallDisk;
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 
 #include <cstdlib>
 
-using namespace quillory_lib;
+using namespace quillory;
 using fault_test::disk_full;
 using fault_test::error_of;
 using fault_test::names_in;

@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-using namespace quillory_lib;
+using namespace quillory;
 using clip_test::ClipApp;
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::fault_test {
+namespace quillory::fault_test {
 
 // The system's own texts for a full and for a read-only file system.
 inline constexpr const char* disk_full = "No space left on device";
@@ -30,4 +30,4 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-} // namespace quillory_lib::fault_test
+} // namespace quillory::fault_test

@@ -13,7 +13,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace quillory_lib::fault_test {
+namespace quillory::fault_test {
 
 namespace {
 
@@ -100,4 +100,4 @@ void SmallDisk::set_read_only(bool read_only) {
         << std::strerror(errno);
 }
 
-} // namespace quillory_lib::fault_test
+} // namespace quillory::fault_test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace quillory_lib::fault_test {
+namespace quillory::fault_test {
 
 // From main, before any thread starts: moves the process into namespaces where it may mount.
 void enter_own_mounts();
@@ -37,4 +37,4 @@ class SmallDisk {
     std::uint64_t m_bytes;
 };
 
-} // namespace quillory_lib::fault_test
+} // namespace quillory::fault_test

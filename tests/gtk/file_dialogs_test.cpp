@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-using namespace quillory_lib;
-using namespace quillory_lib::platform;
+using namespace quillory;
+using namespace quillory::platform;
 
 namespace {
 

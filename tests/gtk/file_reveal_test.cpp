@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using quillory_lib::platform::reveal_file;
-using quillory_lib::platform::RevealPrograms;
+using quillory::platform::reveal_file;
+using quillory::platform::RevealPrograms;
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-using quillory_lib::platform::MainQueue;
+using quillory::platform::MainQueue;
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
-using namespace quillory_lib::platform;
+using namespace quillory;
+using namespace quillory::platform;
 
 TEST(PageBridge, ReadsTheMessagesItsScriptSends) {
     auto message =

@@ -25,9 +25,9 @@
 
 namespace {
 
-using quillory_lib::base::utf8_from_wide;
-using quillory_lib::base::wide_from_utf8;
-using quillory_lib::platform::ComPtr;
+using quillory::base::utf8_from_wide;
+using quillory::base::wide_from_utf8;
+using quillory::platform::ComPtr;
 
 // System.AppUserModel.ID.
 constexpr PROPERTYKEY app_user_model_id_key = {

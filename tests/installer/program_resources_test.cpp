@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-using namespace quillory_lib;
+using namespace quillory;
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <unistd.h>
 #endif
 
-using namespace quillory_lib;
+using namespace quillory;
 using namespace std::chrono_literals;
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using login::judge_request_line;
 using login::login_response;
 using login::LoginResult;

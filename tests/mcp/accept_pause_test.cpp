@@ -17,7 +17,7 @@
 #include <ctime>
 #include <thread>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -87,4 +87,4 @@ TEST(AcceptPause, OutOfDescriptorsTheLoopRestsAndLaterServesTheClientThatWaited)
 }
 
 } // namespace
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 namespace {
 
 using base::MemoryStream;
@@ -284,4 +284,4 @@ TEST(HttpExchange, PersistentConnectionStillGetsOneResponse) {
 }
 
 } // namespace
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -19,7 +19,7 @@
 #include <memory>
 #include <thread>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -255,4 +255,4 @@ TEST(HttpServer, AClientThatResetsMidAnswerLeavesTheBridgeServing) {
 #endif
 
 } // namespace
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace quillory_lib::mcp::test {
+namespace quillory::mcp::test {
 
 inline nlohmann::json sample_tools() {
     return nlohmann::json::parse(R"([
@@ -56,4 +56,4 @@ class McpApp {
     std::uint16_t m_port = 0;
 };
 
-} // namespace quillory_lib::mcp::test
+} // namespace quillory::mcp::test

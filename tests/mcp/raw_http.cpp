@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace quillory_lib::mcp::test {
+namespace quillory::mcp::test {
 
 std::optional<std::string> RawResponse::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
@@ -100,4 +100,4 @@ RawResponse post_mcp(std::uint16_t port, const std::string& body) {
                                  std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
-} // namespace quillory_lib::mcp::test
+} // namespace quillory::mcp::test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::mcp::test {
+namespace quillory::mcp::test {
 
 struct RawResponse {
     std::string raw; // everything the server sent before closing
@@ -56,4 +56,4 @@ inline RawResponse post_mcp(std::uint16_t port, const nlohmann::json& message) {
     return post_mcp(port, message.dump());
 }
 
-} // namespace quillory_lib::mcp::test
+} // namespace quillory::mcp::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 namespace {
 
 TEST(RequestHead, ScanFindsTheEndOfTheHeadOrSaysWhy) {
@@ -178,4 +178,4 @@ TEST(TextRules, TrimsUnicodeWhiteSpaceAndChecksUtf8) {
 }
 
 } // namespace
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -16,7 +16,7 @@
 #include <future>
 #include <thread>
 
-namespace quillory_lib::mcp {
+namespace quillory::mcp {
 namespace {
 
 using test::McpApp;
@@ -311,4 +311,4 @@ TEST(Session, CommandArgumentsAreCheckedByTheRegistry) {
 }
 
 } // namespace
-} // namespace quillory_lib::mcp
+} // namespace quillory::mcp

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <thread>
 
-using namespace quillory_lib;
+using namespace quillory;
 
 namespace {
 

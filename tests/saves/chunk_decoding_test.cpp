@@ -5,8 +5,8 @@
 
 #include <random>
 
-using namespace quillory_lib;
-using namespace quillory_lib::saves;
+using namespace quillory;
+using namespace quillory::saves;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::test_support {
+namespace quillory::test_support {
 
 inline constexpr std::size_t crash_chunks = 4;
 
@@ -29,4 +29,4 @@ inline std::optional<std::uint64_t> crash_version(const std::string& content) {
     return version;
 }
 
-} // namespace quillory_lib::test_support
+} // namespace quillory::test_support

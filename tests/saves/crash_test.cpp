@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using test_support::crash_version;
 using test_support::read_file;
 

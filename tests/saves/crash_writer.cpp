@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-using namespace quillory_lib;
+using namespace quillory;
 
 int main(int argc, char** argv) {
     if (argc != 2)

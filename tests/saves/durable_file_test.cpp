@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-using namespace quillory_lib;
+using namespace quillory;
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-using namespace quillory_lib;
+using namespace quillory;
 
 // The program's slot for the imported function, which every call to it goes through.
 extern "C" decltype(&MoveFileExW) __imp_MoveFileExW;

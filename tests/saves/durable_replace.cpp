@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
-    auto replaced = quillory_lib::saves::replace_file(argv[1], argv[2]);
+    auto replaced = quillory::saves::replace_file(argv[1], argv[2]);
     if (!replaced) {
         std::fprintf(stderr, "%s\n", replaced.error().text.c_str());
         return 1;

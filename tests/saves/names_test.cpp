@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib::saves;
+using namespace quillory::saves;
 
 TEST(SuggestedName, IsCutCleanedAndTrimmed) {
     struct Case {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 using test_support::read_file;
 
 namespace {

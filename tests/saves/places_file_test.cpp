@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-using namespace quillory_lib;
-using namespace quillory_lib::saves;
+using namespace quillory;
+using namespace quillory::saves;
 using test_support::read_file;
 using test_support::TempFolder;
 using test_support::write_file;

@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-using namespace quillory_lib;
-using namespace quillory_lib::saves;
+using namespace quillory;
+using namespace quillory::saves;
 using test_support::read_file;
 using test_support::write_file;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace quillory_lib::test_support {
+namespace quillory::test_support {
 
 class TempFolder {
   public:
@@ -42,4 +42,4 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-} // namespace quillory_lib::test_support
+} // namespace quillory::test_support

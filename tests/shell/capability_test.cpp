@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-using namespace quillory_lib::config;
+using namespace quillory::config;
 
 TEST(Capability, GrantsExactlyTheFifteenCommandsAndTwoWindowOperations) {
     EXPECT_EQ(commands().size(), 15u);

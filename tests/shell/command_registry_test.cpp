@@ -9,7 +9,8 @@
 #include <condition_variable>
 #include <mutex>
 
-using namespace quillory_lib;
+using namespace quillory;
+using namespace quillory::shell;
 using nlohmann::json;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 
 TEST(MenuHandler, ReloadsOnlyForTheExactIdAndHandsEverythingElseToThePage) {
     test_support::RunningApp running;

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib;
+using namespace quillory;
+using namespace quillory::shell;
 
 TEST(NavigationRule, OnlyTheFigmaSignInAddressGoesToTheBrowser) {
     struct Case {

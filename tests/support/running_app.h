@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace quillory_lib::test_support {
+namespace quillory::test_support {
 
 class RunningApp {
   public:
@@ -40,7 +40,7 @@ class RunningApp {
     }
 
     platform::HeadlessPlatform& platform() { return m_platform; }
-    App& app() { return m_app; }
+    shell::App& app() { return m_app; }
 
     // The answer of a call from the main window on the front-end origin.
     platform::Answer call(std::string name, nlohmann::json args = nlohmann::json::object()) {
@@ -49,9 +49,9 @@ class RunningApp {
 
   private:
     platform::HeadlessPlatform m_platform;
-    App m_app{m_platform};
+    shell::App m_app{m_platform};
     std::thread m_thread;
     int m_exit_code = -1;
 };
 
-} // namespace quillory_lib::test_support
+} // namespace quillory::test_support

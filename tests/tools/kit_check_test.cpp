@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace quillory_lib::tools;
+using namespace quillory::tools;
 
 TEST(KitCheck, NeedsAllThreeProgramsAsRegularFiles) {
     auto folder = fs::temp_directory_path() / ("quillory-kit-" + std::to_string(::getpid()));

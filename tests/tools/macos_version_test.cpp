@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib::tools;
+using namespace quillory::tools;
 
 TEST(MacosVersion, OnlyAReadableMajorBelow15Refuses) {
     struct Case {

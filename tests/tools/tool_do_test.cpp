@@ -8,7 +8,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using namespace quillory_lib;
+using namespace quillory;
 using test_support::ToolPackTest;
 
 namespace {

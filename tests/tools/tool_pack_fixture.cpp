@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quillory_lib::test_support {
+namespace quillory::test_support {
 
 namespace {
 
@@ -226,4 +226,4 @@ nlohmann::json ToolPackTest::wait_for_end_report() {
     return {};
 }
 
-} // namespace quillory_lib::test_support
+} // namespace quillory::test_support

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::test_support {
+namespace quillory::test_support {
 
 class ToolPackTest : public ::testing::Test {
   protected:
@@ -73,4 +73,4 @@ class ToolPackTest : public ::testing::Test {
     std::unique_ptr<RunningApp> m_running;
 };
 
-} // namespace quillory_lib::test_support
+} // namespace quillory::test_support

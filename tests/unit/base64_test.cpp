@@ -4,8 +4,8 @@
 
 #include <random>
 
-using quillory_lib::base::base64_decode;
-using quillory_lib::base::base64_encode;
+using quillory::base::base64_decode;
+using quillory::base::base64_encode;
 
 TEST(Base64, MatchesTheStandardVectors) {
     const std::pair<std::string, std::string> vectors[] = {

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace quillory_lib::test_support {
+namespace quillory::test_support {
 
 // Up to the end of the output.
 inline std::string read_all(int fd) {
@@ -25,4 +25,4 @@ inline std::string read_line(int fd) {
     return line;
 }
 
-} // namespace quillory_lib::test_support
+} // namespace quillory::test_support

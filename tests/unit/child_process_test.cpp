@@ -15,8 +15,8 @@
 #include <windows.h>
 #endif
 
-using namespace quillory_lib::base;
-using quillory_lib::test_support::read_all;
+using namespace quillory::base;
+using quillory::test_support::read_all;
 
 namespace {
 

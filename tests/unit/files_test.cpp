@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-using namespace quillory_lib;
+using namespace quillory;
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;

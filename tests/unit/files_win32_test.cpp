@@ -9,7 +9,7 @@
 #include <fstream>
 #include <io.h>
 
-using namespace quillory_lib::base;
+using namespace quillory::base;
 
 TEST(FilesOnWindows, AReadAtAnOffsetLeavesThePositionWhereItWas) {
     const auto path = std::filesystem::temp_directory_path() /

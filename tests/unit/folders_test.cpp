@@ -6,7 +6,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using namespace quillory_lib::base;
+using namespace quillory::base;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using quillory_lib::base::write_json;
+using quillory::base::write_json;
 
 TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
     struct Case {

@@ -12,7 +12,7 @@
 
 #include <shlobj.h>
 
-using namespace quillory_lib::base;
+using namespace quillory::base;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-using namespace quillory_lib::base;
+using namespace quillory::base;
 
 TEST(OsError, PassesOnTheSystemsOwnText) {
     EXPECT_EQ(os_error_text(ENOENT), "No such file or directory");

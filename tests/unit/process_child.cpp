@@ -34,7 +34,7 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     for (int i = 0; i < count; ++i)
-        texts.push_back(quillory_lib::base::utf8_from_wide(wide[i]));
+        texts.push_back(quillory::base::utf8_from_wide(wide[i]));
     ::LocalFree(wide);
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -46,7 +46,7 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
 
 // Answers when the started program has ended, or at once when it could not start.
 void start_and_wait(const std::vector<std::string>& args) {
-    using namespace quillory_lib::base;
+    using namespace quillory::base;
     ProcessOptions options{.program = path_from_utf8(args[3]),
                            .arguments = {args.begin() + 4, args.end()},
                            .end_with_starting_thread = args[2] == "tied"};
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", args[i].c_str());
 #ifdef _WIN32
     const wchar_t* wide = ::_wgetenv(L"QUILLORY_TEST_ADDED");
-    const std::string added = wide != nullptr ? quillory_lib::base::utf8_from_wide(wide) : "(none)";
+    const std::string added = wide != nullptr ? quillory::base::utf8_from_wide(wide) : "(none)";
 #else
     const char* value = std::getenv("QUILLORY_TEST_ADDED");
     const std::string added = value != nullptr ? value : "(none)";

@@ -18,9 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace quillory_lib::base;
-using quillory_lib::test_support::read_all;
-using quillory_lib::test_support::read_line;
+using namespace quillory::base;
+using quillory::test_support::read_all;
+using quillory::test_support::read_line;
 
 namespace {
 

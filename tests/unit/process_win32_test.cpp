@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
-using namespace quillory_lib::base;
-using quillory_lib::test_support::read_line;
+using namespace quillory::base;
+using quillory::test_support::read_line;
 
 namespace {
 

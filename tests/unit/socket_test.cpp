@@ -16,7 +16,7 @@
 #include <winsock2.h>
 #endif
 
-namespace quillory_lib::base {
+namespace quillory::base {
 namespace {
 
 using namespace std::chrono_literals;
@@ -190,4 +190,4 @@ TEST(Socket, TheDrainKeepsTheAnswerFromBeingLostToAReset) {
 }
 
 } // namespace
-} // namespace quillory_lib::base
+} // namespace quillory::base

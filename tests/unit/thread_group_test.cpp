@@ -12,7 +12,7 @@
 #include <latch>
 #include <thread>
 
-namespace quillory_lib::base {
+namespace quillory::base {
 namespace {
 
 TEST(ThreadGroup, JoinsEveryThreadAlsoThoseItsThreadsStart) {
@@ -172,4 +172,4 @@ TEST_F(ThreadChecksDeathTest, WithoutALoopEveryThreadPasses) {
 #endif
 
 } // namespace
-} // namespace quillory_lib::base
+} // namespace quillory::base

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using quillory_lib::base::utf8_lossy;
+using quillory::base::utf8_lossy;
 
 TEST(Utf8, LossyReplacesEachIllFormedSequenceByOneReplacementCharacter) {
     struct Case {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-using namespace quillory_lib::platform;
+using namespace quillory::platform;
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <utility>
 
-using namespace quillory_lib;
-using namespace quillory_lib::platform;
+using namespace quillory;
+using namespace quillory::platform;
 using test_support::pump_until;
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-using namespace quillory_lib;
-using namespace quillory_lib::platform;
+using namespace quillory;
+using namespace quillory::platform;
 
 namespace {
 

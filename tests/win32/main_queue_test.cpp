@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-using quillory_lib::platform::MainQueue;
+using quillory::platform::MainQueue;
 using test_support::pump_until;
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <objbase.h>
 
-using namespace quillory_lib::platform;
+using namespace quillory::platform;
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(MainWindow, ADpiChangeTakesTheSuggestedPlaceAndTheWebViewFollows) {
     MainWindowEvents events;
     events.page_call = [](PageCall) {};
     events.closing = [] {};
-    events.failed = [](quillory_lib::base::Error) {};
+    events.failed = [](quillory::base::Error) {};
     auto window = Win32MainWindow::create(*environment.value().get(), options(), **queue, events);
     ASSERT_TRUE(window) << window.error().text;
     HWND handle = (*window)->handle();

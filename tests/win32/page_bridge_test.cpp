@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-using namespace quillory_lib;
-using namespace quillory_lib::platform;
+using namespace quillory;
+using namespace quillory::shell;
+using namespace quillory::platform;
 using nlohmann::json;
 using test_support::pump_until;
 

@@ -8,12 +8,12 @@
 
 #include <string>
 
-using quillory_lib::platform::SingleInstance;
+using quillory::platform::SingleInstance;
 
 namespace {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (auto answer = quillory_lib::platform::answer_hand_over(window, message))
+    if (auto answer = quillory::platform::answer_hand_over(window, message))
         return *answer;
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -21,7 +21,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 } // namespace
 
 int main() {
-    auto instance = SingleInstance::claim(std::string(quillory_lib::config::identifier));
+    auto instance = SingleInstance::claim(std::string(quillory::config::identifier));
     if (!instance)
         return 101;
     if (instance->outcome() == SingleInstance::Outcome::handed_over)
@@ -29,7 +29,7 @@ int main() {
     WNDCLASSW type{};
     type.lpfnWndProc = window_procedure;
     type.hInstance = GetModuleHandleW(nullptr);
-    type.lpszClassName = quillory_lib::platform::main_window_class;
+    type.lpszClassName = quillory::platform::main_window_class;
     RegisterClassW(&type);
     CreateWindowW(type.lpszClassName, L"Quillory", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                   nullptr, type.hInstance, nullptr);

@@ -13,12 +13,12 @@
 #include <array>
 #include <string>
 
-using namespace quillory_lib::platform;
+using namespace quillory::platform;
 using test_support::pump_until;
 
 namespace {
 
-const std::string identifier(quillory_lib::config::identifier);
+const std::string identifier(quillory::config::identifier);
 
 struct Started {
     PROCESS_INFORMATION process{};
@@ -43,7 +43,7 @@ struct Started {
 };
 
 void start(Started& started, const char* program) {
-    std::wstring line = L"\"" + quillory_lib::base::wide_from_utf8(program) + L"\"";
+    std::wstring line = L"\"" + quillory::base::wide_from_utf8(program) + L"\"";
     STARTUPINFOW info{};
     info.cb = sizeof(info);
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info,

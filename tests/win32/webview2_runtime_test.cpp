@@ -12,7 +12,7 @@
 
 #include <fstream>
 
-using namespace quillory_lib::platform;
+using namespace quillory::platform;
 
 namespace {
 

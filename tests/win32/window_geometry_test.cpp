@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory_lib::platform;
+using namespace quillory::platform;
 
 TEST(WindowGeometry, ScalesLogicalPixelsToTheMonitorsDpi) {
     struct Case {

@@ -1,5 +1,5 @@
 // Draws the Quillory icon, a 64 x 64 RGBA picture, encodes it as PNG and writes it out as a C++ source
-// file that defines quillory_lib::mcp::icon_png(). Run at build time; zlib does the compression. Given
+// file that defines quillory::mcp::icon_png(). Run at build time; zlib does the compression. Given
 // "--png SIZE OUT.png", it draws the same picture at another size instead (the Windows icon's images).
 //
 // The picture: a rounded square in a violet-to-teal gradient holding a white ring (the "Q") whose tail
@@ -167,13 +167,13 @@ int main(int argc, char** argv) {
 
     std::ofstream source(argv[1]);
     source << "// Written by draw_icon at build time.\n#include \"mcp/icon.h\"\n\nnamespace "
-              "quillory_lib::mcp {\n\n"
+              "quillory::mcp {\n\n"
               "namespace {\nconstexpr unsigned char bytes[] = {";
     for (std::size_t i = 0; i < png.size(); ++i)
         source << (i % 16 == 0 ? "\n    " : " ") << static_cast<unsigned>(static_cast<unsigned char>(png[i]))
                << ",";
     source << "\n};\n} // namespace\n\nstd::string_view icon_png() {\n"
               "    return {reinterpret_cast<const char*>(bytes), sizeof bytes};\n}\n\n"
-              "} // namespace quillory_lib::mcp\n";
+              "} // namespace quillory::mcp\n";
     return source ? 0 : 1;
 }

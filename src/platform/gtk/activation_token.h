@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 struct ActivationToken {
     std::optional<std::string> wayland;
     std::optional<std::string> x11;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

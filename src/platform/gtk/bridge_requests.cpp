@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -120,4 +120,4 @@ void BridgeRequests::answer(std::uint64_t id, std::string reply) {
     m_open.erase(found);
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

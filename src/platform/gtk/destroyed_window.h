@@ -7,9 +7,9 @@
 
 #include <gdk/gdk.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 // Main thread, once the window is realized. Nothing on a display other than X11.
 void let_window_be_destroyed_from_outside(GdkWindow* window);
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

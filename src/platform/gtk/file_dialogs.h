@@ -15,7 +15,7 @@
 
 #include <gtk/gtk.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class FileDialogs {
   public:
@@ -40,4 +40,4 @@ class FileDialogs {
     std::vector<std::shared_ptr<Pending>> m_shown; // main thread only
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sys/wait.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -86,4 +86,4 @@ base::Result<void> reveal_file(const std::filesystem::path& file, const RevealPr
     return {};
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 template <typename T> class GObjectPtr {
   public:
@@ -50,4 +50,4 @@ template <typename T> class GObjectPtr {
     T* m_object = nullptr;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

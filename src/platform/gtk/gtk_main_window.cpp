@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -407,4 +407,4 @@ void GtkMainWindow::Signals::download_finished(WebKitDownload* download, gpointe
     window->m_options.download_finished(*window, !watch->failed, final_path);
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

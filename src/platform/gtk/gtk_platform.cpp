@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool GtkPlatform::present_main_window(const ActivationToken& token) {
     return true;
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

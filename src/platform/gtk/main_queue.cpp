@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -66,4 +66,4 @@ gboolean MainQueue::drain(gpointer self) {
     }
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -11,7 +11,7 @@
 
 #include <glib.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class MainQueue {
   public:
@@ -36,4 +36,4 @@ class MainQueue {
     bool m_closed = false;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -1,13 +1,13 @@
 #include "platform/gtk/page_bridge.h"
 
 #include "base/json_writer.h"
-#include "base/url.h"
 #include "base/utf8.h"
+#include "url/url.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -138,7 +138,7 @@ void add_script(WebKitUserContentManager* manager, const char* source, const cha
 }
 
 // The same scheme and authority (user info, host and port).
-bool same_authority(const base::Url& a, const base::Url& b) {
+bool same_authority(const url::Url& a, const url::Url& b) {
     return a.scheme == b.scheme && a.username == b.username && a.password == b.password && a.host == b.host &&
            a.port == b.port;
 }
@@ -252,8 +252,8 @@ std::string bridge_reply_text(const Answer& answer) {
 }
 
 std::string calling_page_url(std::string_view view_url, std::string_view document_url) {
-    auto view = base::parse_url(view_url);
-    auto document = base::parse_url(document_url);
+    auto view = url::parse_url(view_url);
+    auto document = url::parse_url(document_url);
     if (!view || !document || !same_authority(*view, *document))
         return {};
     return std::string(view_url);
@@ -273,4 +273,4 @@ PageCall page_call_for(BridgeMessage message, std::string label, const char* vie
     return call;
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

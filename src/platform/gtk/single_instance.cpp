@@ -8,7 +8,7 @@
 #include <iostream>
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -303,4 +303,4 @@ void SingleInstance::answer_with(std::function<bool(const ActivationToken&)> pre
         m_owner->present = std::move(present);
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

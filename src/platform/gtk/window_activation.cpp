@@ -2,7 +2,7 @@
 
 #include <gdk/gdkwayland.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ void WindowActivation::bring_forward(const ActivationToken& token) {
     }
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

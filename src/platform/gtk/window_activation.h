@@ -15,7 +15,7 @@
 
 #include <gtk/gtk.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class WindowActivation {
   public:
@@ -33,4 +33,4 @@ class WindowActivation {
     AttentionNotice m_notice;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class HeadlessPlatform : public Platform {
   public:
@@ -106,4 +106,4 @@ class HeadlessPlatform : public Platform {
     std::function<void(const std::string&)> m_menu_handler;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

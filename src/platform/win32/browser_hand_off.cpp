@@ -1,13 +1,13 @@
 #include "platform/win32/browser_hand_off.h"
 
 #include "base/text_win32.h"
-#include "base/url.h"
 #include "platform/win32/detached_process.h"
+#include "url/url.h"
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 std::optional<std::wstring> hand_off_arguments(const std::string& url) {
-    auto parsed = base::parse_url(url);
+    auto parsed = url::parse_url(url);
     if (!parsed || parsed->scheme != "https")
         return std::nullopt;
     return L"url.dll,FileProtocolHandler " + base::wide_from_utf8(parsed->href());
@@ -18,4 +18,4 @@ void hand_off_to_browser(const std::filesystem::path& rundll32, const std::strin
         (void)start_detached(rundll32, *arguments);
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 template <typename T> class ComPtr {
   public:
@@ -64,4 +64,4 @@ template <typename T> class ComPtr {
     T* m_pointer = nullptr;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -10,7 +10,7 @@
 #include <future>
 #include <memory>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -123,4 +123,4 @@ void FileDialogs::close_all() {
         dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

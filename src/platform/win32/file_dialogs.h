@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class FileDialogs {
   public:
@@ -41,4 +41,4 @@ class FileDialogs {
     std::vector<IFileDialog*> m_open; // main thread only: the dialogs being shown
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

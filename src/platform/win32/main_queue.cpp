@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -98,4 +98,4 @@ void MainQueue::drain() {
     }
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

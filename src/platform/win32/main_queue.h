@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class MainQueue {
   public:
@@ -42,4 +42,4 @@ class MainQueue {
     bool m_closed = false;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

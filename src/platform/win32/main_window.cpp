@@ -4,7 +4,7 @@
 #include "platform/win32/single_instance.h"
 #include "platform/win32/window_geometry.h"
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -219,4 +219,4 @@ void Win32MainWindow::toggle_maximize() {
         ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

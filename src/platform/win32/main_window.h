@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 // Another running copy finds the window by this class.
 inline constexpr wchar_t main_window_class[] = L"QuilloryMainWindow";
@@ -72,4 +72,4 @@ class Win32MainWindow final : public Window, public std::enable_shared_from_this
     std::shared_ptr<WebViewHost> m_host;
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

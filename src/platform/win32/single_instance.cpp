@@ -8,7 +8,7 @@
 #include <chrono>
 #include <utility>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::optional<LRESULT> answer_hand_over(HWND window, UINT message) {
     return hand_over_done;
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -13,7 +13,7 @@
 
 #include <windows.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 class SingleInstance {
   public:
@@ -43,4 +43,4 @@ class SingleInstance {
 // if it is minimised and brings it forward, and gets its answer here; any other message gets nothing.
 std::optional<LRESULT> answer_hand_over(HWND window, UINT message);
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -251,4 +251,4 @@ void WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEventArgs& args) {
     m_view->Navigate(base::wide_from_utf8(m_options.url).c_str());
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

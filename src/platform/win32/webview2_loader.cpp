@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -116,4 +116,4 @@ create_webview2_controller(ICoreWebView2Environment& environment, HWND parent) {
     return wait_for(answer, started, "the WebView2 runtime could not create the web view");
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

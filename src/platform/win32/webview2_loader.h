@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 // Where the web view keeps cookies and site storage: a folder of the user's named after the program's
 // identifier, under the local application data folder. Without one the web view would write beside
@@ -37,4 +37,4 @@ base::Result<void> run_messages_until(const std::function<bool()>& answered);
 // The runtime's failure, with the system's text for its code: "<what>: <text>".
 base::Error runtime_error(const char* what, HRESULT result);
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

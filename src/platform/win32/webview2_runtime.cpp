@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <system_error>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::optional<WebView2Runtime> find_webview2_runtime() {
     return std::nullopt;
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

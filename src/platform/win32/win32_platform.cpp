@@ -11,7 +11,7 @@
 
 #include <objbase.h>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 namespace {
 
@@ -152,4 +152,4 @@ base::Result<void> Win32Platform::reveal_file(const std::filesystem::path& file)
     return reveal_in_explorer(m_explorer, file);
 }
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-namespace quillory_lib::platform {
+namespace quillory::platform {
 
 struct Win32PlatformOptions {
     // The helpers for the browser hand-off and for showing a file; unset, the system's own
@@ -55,4 +55,4 @@ class Win32Platform final : public Platform {
     std::optional<base::Error> m_web_view_failure; // the web view ended for good
 };
 
-} // namespace quillory_lib::platform
+} // namespace quillory::platform

@@ -13,7 +13,7 @@
 
 namespace stand_in {
 
-using quillory_lib::base::Socket;
+using quillory::base::Socket;
 
 namespace {
 
@@ -59,7 +59,7 @@ void connect_control_channel(std::function<void(const nlohmann::json& command)> 
 void send_event(const nlohmann::json& event) {
     std::lock_guard lock(send_lock);
     if (channel != nullptr)
-        (void)channel->send_all(quillory_lib::base::write_json(event) + "\n");
+        (void)channel->send_all(quillory::base::write_json(event) + "\n");
 }
 
 } // namespace stand_in

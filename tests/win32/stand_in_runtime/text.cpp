@@ -29,11 +29,11 @@ std::wstring take_text(LPCWSTR text) {
 }
 
 std::string utf8(std::wstring_view text) {
-    return quillory_lib::base::utf8_from_wide(text);
+    return quillory::base::utf8_from_wide(text);
 }
 
 std::wstring wide(std::string_view text) {
-    return quillory_lib::base::wide_from_utf8(text);
+    return quillory::base::wide_from_utf8(text);
 }
 
 } // namespace stand_in

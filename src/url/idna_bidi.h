@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base::idna {
+namespace quillory::url::idna {
 
 // A name with any right-to-left character (bidi class R, AL or AN) anywhere; every label of it must then
 // satisfy the rule.
 bool is_bidi_domain(std::span<const std::u32string> labels);
 bool satisfies_bidi_rule(std::u32string_view label);
 
-} // namespace quillory_lib::base::idna
+} // namespace quillory::url::idna

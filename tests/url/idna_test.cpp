@@ -1,7 +1,7 @@
-#include "base/idna.h"
-#include "base/nfc.h"
-#include "base/punycode.h"
 #include "base/utf8.h"
+#include "url/idna.h"
+#include "url/nfc.h"
+#include "url/punycode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-using quillory_lib::base::to_nfc;
-using quillory_lib::base::idna::domain_to_ascii;
-namespace punycode = quillory_lib::base::punycode;
+using quillory::url::to_nfc;
+using quillory::url::idna::domain_to_ascii;
+namespace punycode = quillory::url::punycode;
 
 namespace {
 
@@ -157,12 +157,12 @@ TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
             labels_of_a_hundred.push_back(c);
         }
     }
-    ASSERT_TRUE(domain_to_ascii(quillory_lib::base::utf8_encode(labels_of_a_hundred)))
+    ASSERT_TRUE(domain_to_ascii(quillory::base::utf8_encode(labels_of_a_hundred)))
         << "every one used is valid, in labels short enough to encode";
     std::u32string long_label;
     for (int copy = 0; copy < 12; ++copy)
         long_label += distinct;
-    EXPECT_FALSE(domain_to_ascii(quillory_lib::base::utf8_encode(long_label))) << "too long to encode";
+    EXPECT_FALSE(domain_to_ascii(quillory::base::utf8_encode(long_label))) << "too long to encode";
     EXPECT_FALSE(domain_to_ascii("xn--" + IdeographRuns(20902, 100).punycode)) << "too long to decode";
 }
 

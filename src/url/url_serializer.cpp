@@ -1,11 +1,11 @@
 // Writing a parsed URL back as text, whole or by component, as the URL Standard's URL API does.
 
-#include "base/url.h"
+#include "url/url.h"
 
 #include <array>
 #include <utility>
 
-namespace quillory_lib::base {
+namespace quillory::url {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string Url::hash() const {
     return fragment && !fragment->empty() ? "#" + *fragment : "";
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::url

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base {
+namespace quillory::url {
 
 std::u32string to_nfc(std::u32string_view text);
 
-} // namespace quillory_lib::base
+} // namespace quillory::url

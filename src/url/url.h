@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory_lib::base {
+namespace quillory::url {
 
 struct Url {
     std::string scheme; // lower case, without ":"
@@ -39,10 +39,10 @@ struct Url {
 
 // Parses input, resolved against base when one is given. Input that is not valid UTF-8 reads each bad
 // byte as U+FFFD.
-Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
+base::Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 // The scheme's default port, or nothing (also for every scheme that is not special).
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 bool is_special_scheme(std::string_view scheme);
 
-} // namespace quillory_lib::base
+} // namespace quillory::url

@@ -1,11 +1,11 @@
-#include "base/nfc.h"
+#include "url/nfc.h"
 
-#include "base/unicode_data.h"
+#include "url/unicode_data.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace quillory_lib::base {
+namespace quillory::url {
 
 using namespace unicode_data;
 
@@ -86,4 +86,4 @@ std::u32string to_nfc(std::u32string_view text) {
     return composed;
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::url

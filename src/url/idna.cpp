@@ -1,22 +1,22 @@
-#include "base/idna.h"
+#include "url/idna.h"
 
-#include "base/idna_bidi.h"
-#include "base/idna_joiners.h"
-#include "base/nfc.h"
-#include "base/punycode.h"
-#include "base/unicode_data.h"
 #include "base/utf8.h"
+#include "url/idna_bidi.h"
+#include "url/idna_joiners.h"
+#include "url/nfc.h"
+#include "url/punycode.h"
+#include "url/unicode_data.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace quillory_lib::base::idna {
+namespace quillory::url::idna {
 
 using namespace unicode_data;
 
 namespace {
 
-const Error invalid_domain{"invalid international domain name"};
+const base::Error invalid_domain{"invalid international domain name"};
 
 constexpr std::u32string_view ace_prefix = U"xn--";
 
@@ -78,7 +78,7 @@ bool is_valid_label(std::u32string_view label) {
 }
 
 // A label in its Unicode form: an "xn--" label decoded, any other as it is.
-Result<std::u32string> unicode_label(std::u32string label) {
+base::Result<std::u32string> unicode_label(std::u32string label) {
     if (label.starts_with(ace_prefix)) {
         if (!all_ascii(label) || label.size() - ace_prefix.size() > max_punycode_length)
             return invalid_domain;
@@ -96,10 +96,10 @@ Result<std::u32string> unicode_label(std::u32string label) {
 
 } // namespace
 
-Result<std::string> domain_to_ascii(std::string_view utf8_domain) {
-    if (!is_valid_utf8(utf8_domain))
+base::Result<std::string> domain_to_ascii(std::string_view utf8_domain) {
+    if (!base::is_valid_utf8(utf8_domain))
         return invalid_domain;
-    std::vector<std::u32string> labels = split_labels(to_nfc(map(utf8_decode(utf8_domain))));
+    std::vector<std::u32string> labels = split_labels(to_nfc(map(base::utf8_decode(utf8_domain))));
     for (auto& label : labels)
         label = TRY(unicode_label(std::move(label)));
     if (is_bidi_domain(labels) && !std::all_of(labels.begin(), labels.end(), satisfies_bidi_rule))
@@ -110,7 +110,7 @@ Result<std::string> domain_to_ascii(std::string_view utf8_domain) {
         if (i > 0)
             ascii.push_back('.');
         if (all_ascii(labels[i])) {
-            ascii += utf8_encode(labels[i]);
+            ascii += base::utf8_encode(labels[i]);
             continue;
         }
         if (labels[i].size() > max_punycode_length)
@@ -123,4 +123,4 @@ Result<std::string> domain_to_ascii(std::string_view utf8_domain) {
     return ascii;
 }
 
-} // namespace quillory_lib::base::idna
+} // namespace quillory::url::idna

@@ -1,11 +1,11 @@
-#include "base/idna_bidi.h"
+#include "url/idna_bidi.h"
 
-#include "base/unicode_data.h"
+#include "url/unicode_data.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-namespace quillory_lib::base::idna {
+namespace quillory::url::idna {
 
 using unicode_data::bidi_class;
 using unicode_data::BidiClass;
@@ -61,4 +61,4 @@ bool satisfies_bidi_rule(std::u32string_view label) {
     return is_one_of(end, {BidiClass::L, BidiClass::EN});
 }
 
-} // namespace quillory_lib::base::idna
+} // namespace quillory::url::idna

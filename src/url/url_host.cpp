@@ -1,9 +1,9 @@
-#include "base/url_host.h"
+#include "url/url_host.h"
 
-#include "base/idna.h"
-#include "base/url_code_points.h"
-#include "base/url_percent_encoding.h"
 #include "base/utf8.h"
+#include "url/idna.h"
+#include "url/url_code_points.h"
+#include "url/url_percent_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -11,16 +11,16 @@
 #include <optional>
 #include <vector>
 
-namespace quillory_lib::base::url_host {
+namespace quillory::url::url_host {
 
 using namespace url_code_points;
 
 namespace {
 
-const Error invalid_ipv4{"invalid IPv4 address"};
-const Error invalid_ipv6{"invalid IPv6 address"};
-const Error invalid_character{"invalid domain character"};
-const Error empty_host{"empty host"};
+const base::Error invalid_ipv4{"invalid IPv4 address"};
+const base::Error invalid_ipv6{"invalid IPv6 address"};
+const base::Error invalid_character{"invalid domain character"};
+const base::Error empty_host{"empty host"};
 
 // Anything above this is out of range for every part, so larger numbers need not be exact.
 constexpr std::uint64_t ipv4_number_cap = 1ULL << 40;
@@ -83,7 +83,7 @@ bool ends_in_a_number(std::string_view domain) {
     return parse_ipv4_number(last).has_value();
 }
 
-Result<std::string> parse_ipv4(std::string_view domain) {
+base::Result<std::string> parse_ipv4(std::string_view domain) {
     auto parts = split_on_dots(domain);
     if (parts.back().empty() && parts.size() > 1)
         parts.pop_back();
@@ -249,7 +249,7 @@ std::string serialise_ipv6(const std::array<std::uint16_t, 8>& address) {
     return text;
 }
 
-Result<std::string> parse_opaque_host(std::u32string_view input) {
+base::Result<std::string> parse_opaque_host(std::u32string_view input) {
     std::string text;
     for (char32_t c : input) {
         if (is_forbidden_host_code_point(c))
@@ -262,7 +262,7 @@ Result<std::string> parse_opaque_host(std::u32string_view input) {
 // Not strict, as a URL's host is: an ASCII domain is only lower-cased, "xn--" labels and all, so that
 // hosts the web already uses parse as browsers parse them. Other domains go through UTS #46 ToASCII,
 // non-transitional, hyphens and DNS lengths unchecked.
-Result<std::string> domain_to_ascii(const std::string& domain) {
+base::Result<std::string> domain_to_ascii(const std::string& domain) {
     const bool ascii = std::all_of(domain.begin(), domain.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     std::string result;
@@ -284,7 +284,7 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
 
 } // namespace
 
-Result<std::string> parse_host(std::u32string_view input, HostKind kind) {
+base::Result<std::string> parse_host(std::u32string_view input, HostKind kind) {
     if (!input.empty() && input.front() == '[') {
         if (input.back() != ']' || input.size() < 2)
             return invalid_ipv6;
@@ -297,11 +297,11 @@ Result<std::string> parse_host(std::u32string_view input, HostKind kind) {
         return parse_opaque_host(input);
 
     const std::string domain =
-        utf8_encode(utf8_decode(url_percent_encoding::percent_decode(utf8_encode(input))));
+        base::utf8_encode(base::utf8_decode(url_percent_encoding::percent_decode(base::utf8_encode(input))));
     std::string ascii_domain = TRY(domain_to_ascii(domain));
     if (ends_in_a_number(ascii_domain))
         return parse_ipv4(ascii_domain);
     return ascii_domain;
 }
 
-} // namespace quillory_lib::base::url_host
+} // namespace quillory::url::url_host

@@ -1,9 +1,9 @@
-#include "base/unicode_data.h"
+#include "url/unicode_data.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace quillory_lib::base::unicode_data {
+namespace quillory::url::unicode_data {
 
 namespace {
 
@@ -89,4 +89,4 @@ JoiningType joining_type(char32_t code_point) {
     return find_value(joining_types, code_point, JoiningType::U);
 }
 
-} // namespace quillory_lib::base::unicode_data
+} // namespace quillory::url::unicode_data

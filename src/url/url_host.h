@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base::url_host {
+namespace quillory::url::url_host {
 
 // Opaque hosts are the hosts of URLs whose scheme is not special; they are only percent-encoded.
 enum class HostKind { Domain, Opaque };
 
-Result<std::string> parse_host(std::u32string_view input, HostKind kind);
+base::Result<std::string> parse_host(std::u32string_view input, HostKind kind);
 
-} // namespace quillory_lib::base::url_host
+} // namespace quillory::url::url_host

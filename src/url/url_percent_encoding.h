@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base::url_percent_encoding {
+namespace quillory::url::url_percent_encoding {
 
 // Each set holds the one before it, except special-query, which adds to query.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
@@ -18,4 +18,4 @@ void append_encoded(std::string& out, char32_t c, EncodeSet set);
 // "%XX" with two hexadecimal digits becomes that byte; every other byte stays as it is.
 std::string percent_decode(std::string_view bytes);
 
-} // namespace quillory_lib::base::url_percent_encoding
+} // namespace quillory::url::url_percent_encoding

@@ -1,17 +1,17 @@
 // The basic URL parser of the WHATWG URL Standard, as a state machine over code points. Only the parts
 // that parse a whole address are here; the setters of the URL API (state overrides) are not needed.
 
-#include "base/url.h"
+#include "url/url.h"
 
-#include "base/url_code_points.h"
-#include "base/url_host.h"
-#include "base/url_percent_encoding.h"
 #include "base/utf8.h"
+#include "url/url_code_points.h"
+#include "url/url_host.h"
+#include "url/url_percent_encoding.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace quillory_lib::base {
+namespace quillory::url {
 
 using namespace url_code_points;
 using url_percent_encoding::append_encoded;
@@ -50,7 +50,7 @@ bool is_c0_control_or_space(char32_t c) {
 
 // Leading and trailing C0 controls and spaces go, and so does every tab and newline.
 std::u32string clean_input(std::string_view bytes) {
-    std::u32string decoded = utf8_decode(bytes);
+    std::u32string decoded = base::utf8_decode(bytes);
     std::size_t first = 0, last = decoded.size();
     while (first < last && is_c0_control_or_space(decoded[first]))
         ++first;
@@ -109,7 +109,7 @@ class Parser {
   public:
     Parser(std::string_view input, const Url* base) : m_input(clean_input(input)), m_base(base) {}
 
-    Result<Url> run();
+    base::Result<Url> run();
 
   private:
     char32_t at(std::ptrdiff_t index) const {
@@ -147,17 +147,17 @@ class Parser {
     }
 
     // Each step handles the code point at the pointer; an error ends the parse.
-    Result<void> step(char32_t c);
-    Result<void> scheme(char32_t c);
-    Result<void> no_scheme(char32_t c);
+    base::Result<void> step(char32_t c);
+    base::Result<void> scheme(char32_t c);
+    base::Result<void> no_scheme(char32_t c);
     void relative(char32_t c);
     void relative_slash(char32_t c);
-    Result<void> authority(char32_t c);
-    Result<void> host(char32_t c);
-    Result<void> port(char32_t c);
+    base::Result<void> authority(char32_t c);
+    base::Result<void> host(char32_t c);
+    base::Result<void> port(char32_t c);
     void file(char32_t c);
     void file_slash(char32_t c);
-    Result<void> file_host(char32_t c);
+    base::Result<void> file_host(char32_t c);
     void path_start(char32_t c);
     void path(char32_t c);
     void opaque_path(char32_t c);
@@ -176,7 +176,7 @@ class Parser {
     bool m_password_token_seen = false;
 };
 
-Result<Url> Parser::run() {
+base::Result<Url> Parser::run() {
     for (;; ++m_pointer) {
         const char32_t c = at(m_pointer);
         TRY(step(c));
@@ -185,7 +185,7 @@ Result<Url> Parser::run() {
     }
 }
 
-Result<void> Parser::step(char32_t c) {
+base::Result<void> Parser::step(char32_t c) {
     switch (m_state) {
     case State::SchemeStart:
         if (is_ascii_alpha(c)) {
@@ -265,7 +265,7 @@ Result<void> Parser::step(char32_t c) {
     return {};
 }
 
-Result<void> Parser::scheme(char32_t c) {
+base::Result<void> Parser::scheme(char32_t c) {
     if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
         m_buffer.push_back(ascii_lower(c));
         return {};
@@ -277,7 +277,7 @@ Result<void> Parser::scheme(char32_t c) {
         m_pointer = -1;
         return {};
     }
-    set_scheme(utf8_encode(m_buffer));
+    set_scheme(base::utf8_encode(m_buffer));
     m_buffer.clear();
     if (m_url.scheme == "file") {
         m_state = State::File;
@@ -295,11 +295,11 @@ Result<void> Parser::scheme(char32_t c) {
     return {};
 }
 
-Result<void> Parser::no_scheme(char32_t c) {
+base::Result<void> Parser::no_scheme(char32_t c) {
     if (!m_base)
-        return Error{"relative URL without a base"};
+        return base::Error{"relative URL without a base"};
     if (m_base->opaque_path && c != '#')
-        return Error{"relative URL with a base that has an opaque path"};
+        return base::Error{"relative URL with a base that has an opaque path"};
     if (m_base->opaque_path) {
         set_scheme(m_base->scheme);
         m_url.opaque_path = m_base->opaque_path;
@@ -345,7 +345,7 @@ void Parser::relative_slash(char32_t c) {
     }
 }
 
-Result<void> Parser::authority(char32_t c) {
+base::Result<void> Parser::authority(char32_t c) {
     if (c == '@') {
         if (m_at_sign_seen)
             m_buffer.insert(0, U"%40");
@@ -362,7 +362,7 @@ Result<void> Parser::authority(char32_t c) {
     } else if (ends_authority(c)) {
         // Credentials without a host.
         if (m_at_sign_seen && m_buffer.empty())
-            return Error{"empty host"};
+            return base::Error{"empty host"};
         // Read the text after the last "@" again, as the host.
         m_pointer -= static_cast<std::ptrdiff_t>(m_buffer.size()) + 1;
         m_buffer.clear();
@@ -373,18 +373,18 @@ Result<void> Parser::authority(char32_t c) {
     return {};
 }
 
-Result<void> Parser::host(char32_t c) {
+base::Result<void> Parser::host(char32_t c) {
     const auto kind = m_special ? url_host::HostKind::Domain : url_host::HostKind::Opaque;
     if (c == ':' && !m_inside_brackets) {
         if (m_buffer.empty())
-            return Error{"empty host"};
+            return base::Error{"empty host"};
         m_url.host = TRY(url_host::parse_host(m_buffer, kind));
         m_buffer.clear();
         m_state = State::Port;
     } else if (ends_authority(c)) {
         --m_pointer;
         if (m_special && m_buffer.empty())
-            return Error{"empty host"};
+            return base::Error{"empty host"};
         m_url.host = TRY(url_host::parse_host(m_buffer, kind));
         m_buffer.clear();
         m_state = State::PathStart;
@@ -398,19 +398,19 @@ Result<void> Parser::host(char32_t c) {
     return {};
 }
 
-Result<void> Parser::port(char32_t c) {
+base::Result<void> Parser::port(char32_t c) {
     if (is_ascii_digit(c)) {
         m_buffer.push_back(c);
         return {};
     }
     if (!ends_authority(c))
-        return Error{"invalid port number"};
+        return base::Error{"invalid port number"};
     if (!m_buffer.empty()) {
         std::uint32_t value = 0;
         for (char32_t digit : m_buffer) {
             value = value * 10 + (digit - '0');
             if (value > 65535)
-                return Error{"invalid port number"};
+                return base::Error{"invalid port number"};
         }
         if (value == default_port(m_url.scheme))
             m_url.port.reset();
@@ -468,7 +468,7 @@ void Parser::file_slash(char32_t c) {
     reconsume_in(State::Path);
 }
 
-Result<void> Parser::file_host(char32_t c) {
+base::Result<void> Parser::file_host(char32_t c) {
     if (c != end_of_input && c != '/' && c != '\\' && c != '?' && c != '#') {
         m_buffer.push_back(c);
         return {};
@@ -476,7 +476,7 @@ Result<void> Parser::file_host(char32_t c) {
     --m_pointer;
     if (is_windows_drive_letter(m_buffer)) {
         // "file://C:/": the drive letter starts the path, there is no host.
-        m_path_segment = utf8_encode(m_buffer);
+        m_path_segment = base::utf8_encode(m_buffer);
         m_buffer.clear();
         m_state = State::Path;
     } else if (m_buffer.empty()) {
@@ -566,8 +566,8 @@ void Parser::query(char32_t c) {
 
 } // namespace
 
-Result<Url> parse_url(std::string_view input, const Url* base) {
+base::Result<Url> parse_url(std::string_view input, const Url* base) {
     return Parser(input, base).run();
 }
 
-} // namespace quillory_lib::base
+} // namespace quillory::url

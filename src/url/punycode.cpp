@@ -1,10 +1,10 @@
-#include "base/punycode.h"
+#include "url/punycode.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-namespace quillory_lib::base::punycode {
+namespace quillory::url::punycode {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::optional<std::string> encode(std::u32string_view text) {
     return output;
 }
 
-} // namespace quillory_lib::base::punycode
+} // namespace quillory::url::punycode

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base::idna {
+namespace quillory::url::idna {
 
 // Fails with "invalid international domain name". An empty result is not a failure here.
-Result<std::string> domain_to_ascii(std::string_view utf8_domain);
+base::Result<std::string> domain_to_ascii(std::string_view utf8_domain);
 
-} // namespace quillory_lib::base::idna
+} // namespace quillory::url::idna

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory_lib::base::url_code_points {
+namespace quillory::url::url_code_points {
 
 inline bool is_ascii_digit(char32_t c) {
     return c >= '0' && c <= '9';
@@ -29,4 +29,4 @@ inline bool is_c0_control(char32_t c) {
 bool is_forbidden_host_code_point(char32_t c);
 bool is_forbidden_domain_code_point(char32_t c);
 
-} // namespace quillory_lib::base::url_code_points
+} // namespace quillory::url::url_code_points

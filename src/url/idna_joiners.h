@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace quillory_lib::base::idna {
+namespace quillory::url::idna {
 
 bool satisfies_joiner_rules(std::u32string_view label);
 
-} // namespace quillory_lib::base::idna
+} // namespace quillory::url::idna

@@ -1,10 +1,10 @@
-#include "base/idna_joiners.h"
+#include "url/idna_joiners.h"
 
-#include "base/unicode_data.h"
+#include "url/unicode_data.h"
 
 #include <cstddef>
 
-namespace quillory_lib::base::idna {
+namespace quillory::url::idna {
 
 using unicode_data::joining_type;
 using unicode_data::JoiningType;
@@ -49,4 +49,4 @@ bool satisfies_joiner_rules(std::u32string_view label) {
     return true;
 }
 
-} // namespace quillory_lib::base::idna
+} // namespace quillory::url::idna

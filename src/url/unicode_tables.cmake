@@ -11,9 +11,9 @@ endif()
 set(unicode_tables ${CMAKE_CURRENT_BINARY_DIR}/generated/unicode_tables.inc)
 add_custom_command(OUTPUT ${unicode_tables}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
-                   COMMAND ${QUILLORY_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/unicode_tables.py ${unicode_tables}
-                   DEPENDS ${PROJECT_SOURCE_DIR}/scripts/unicode_tables.py ${idna_data_file}
+                   COMMAND ${QUILLORY_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/unicode_tables.py ${unicode_tables}
+                   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unicode_tables.py ${idna_data_file}
                    COMMENT "Generating the Unicode tables"
                    VERBATIM)
-target_sources(quillory_base PRIVATE ${unicode_tables})
-target_include_directories(quillory_base PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_sources(quillory_url PRIVATE ${unicode_tables})
+target_include_directories(quillory_url PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -1,4 +1,4 @@
-#include "base/url.h"
+#include "url/url.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iostream>
 
-using quillory_lib::base::parse_url;
-using quillory_lib::base::Url;
+using quillory::url::parse_url;
+using quillory::url::Url;
 
 namespace {
 

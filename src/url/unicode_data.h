@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quillory_lib::base::unicode_data {
+namespace quillory::url::unicode_data {
 
 // UTS #46 statuses with UseSTD3ASCIIRules off, so no STD3 statuses remain.
 enum class IdnaStatus : std::uint8_t { Valid, Mapped, Deviation, Ignored, Disallowed };
@@ -34,4 +34,4 @@ BidiClass bidi_class(char32_t code_point);
 enum class JoiningType : std::uint8_t { U, C, D, L, R, T };
 JoiningType joining_type(char32_t code_point);
 
-} // namespace quillory_lib::base::unicode_data
+} // namespace quillory::url::unicode_data

@@ -1,6 +1,6 @@
-#include "base/url_code_points.h"
+#include "url/url_code_points.h"
 
-namespace quillory_lib::base::url_code_points {
+namespace quillory::url::url_code_points {
 
 bool is_forbidden_host_code_point(char32_t c) {
     switch (c) {
@@ -31,4 +31,4 @@ bool is_forbidden_domain_code_point(char32_t c) {
     return is_forbidden_host_code_point(c) || is_c0_control(c) || c == '%' || c == 0x7F;
 }
 
-} // namespace quillory_lib::base::url_code_points
+} // namespace quillory::url::url_code_points

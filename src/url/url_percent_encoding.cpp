@@ -1,9 +1,9 @@
-#include "base/url_percent_encoding.h"
+#include "url/url_percent_encoding.h"
 
-#include "base/url_code_points.h"
 #include "base/utf8.h"
+#include "url/url_code_points.h"
 
-namespace quillory_lib::base::url_percent_encoding {
+namespace quillory::url::url_percent_encoding {
 
 using namespace url_code_points;
 
@@ -46,12 +46,12 @@ bool in_set(char32_t c, EncodeSet set) {
 
 void append_encoded(std::string& out, char32_t c, EncodeSet set) {
     if (!in_set(c, set)) {
-        utf8_append(out, c);
+        base::utf8_append(out, c);
         return;
     }
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string bytes;
-    utf8_append(bytes, c);
+    base::utf8_append(bytes, c);
     for (unsigned char byte : bytes) {
         out.push_back('%');
         out.push_back(digits[byte >> 4]);
@@ -74,4 +74,4 @@ std::string percent_decode(std::string_view bytes) {
     return result;
 }
 
-} // namespace quillory_lib::base::url_percent_encoding
+} // namespace quillory::url::url_percent_encoding
