@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 using namespace stand_in;
@@ -81,6 +82,16 @@ bool told_to_fail_environment() {
     return fail != nullptr && std::strcmp(fail, "environment") == 0;
 }
 
+// The runtime keeps its profile in the host's user data folder and makes the folder if need be, as the
+// real one does; a folder it cannot make fails the environment.
+bool made_data_folder(LPCWSTR folder) {
+    if (folder == nullptr || *folder == L'\0')
+        return true;
+    std::error_code failed;
+    std::filesystem::create_directories(std::filesystem::path(folder), failed);
+    return !failed;
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
@@ -106,6 +117,10 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     auto done = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
     if (told_to_fail_environment()) {
         post([done] { done->Invoke(E_FAIL, nullptr); });
+        return S_OK;
+    }
+    if (!made_data_folder(user_data_folder)) {
+        post([done] { done->Invoke(E_ACCESSDENIED, nullptr); });
         return S_OK;
     }
     auto environment = Ref<Environment>::adopt(new Environment());
