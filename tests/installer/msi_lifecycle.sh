@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# msi_lifecycle.sh MSI OLDER_MSI REBUILT_MSI PROGRAM OLDER_PROGRAM FACTS IDENTIFIER MISSING_RUNTIME:
+# msi_lifecycle.sh MSI OLDER_MSI REBUILT_MSI PROGRAM OLDER_PROGRAM FACTS IDENTIFIER MISSING_RUNTIME STAND_IN:
 # the installer's life under Wine, in the fresh prefix on the virtual screen that on_screen.sh gives it.
 # Installs an older build and then this one silently, as a user without administrator rights would,
 # checks what is installed (one copy, its files, the Start-menu shortcut, the entry under installed
-# apps), starts the installed program, tries the faults a user meets (the same version again, an
-# install over a running copy, an older version over a newer one, an uninstall after the folder was
-# deleted by hand), and uninstalls, after which nothing of Quillory may remain.
+# apps), starts the installed program without the WebView2 runtime and then, from its shortcut, with
+# the stand-in runtime STAND_IN, tries the faults a user meets (the same version again, an install over
+# a running copy, an older version over a newer one, an uninstall after the folder was deleted by hand),
+# and uninstalls, after which nothing of Quillory may remain but the data its window made for the user.
 set -euo pipefail
 source "$(dirname "$0")/../win32/window_keys.sh"
+source "$(dirname "$0")/../win32/install_runtime.sh"
 msi=$1
 older_msi=$2
 rebuilt_msi=$3
@@ -16,6 +18,7 @@ older_program=$5
 facts_program=$6
 identifier=$7
 missing_runtime=$8
+stand_in=$9
 version=$("${MSIINFO:-msiinfo}" export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
 upgrade_code=$("${MSIINFO:-msiinfo}" export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "UpgradeCode" { print $2 }')
 
@@ -54,6 +57,8 @@ install_dir=$(fact local_app_data "$folders")\\Programs\\Quillory
 shortcut=$(fact start_menu_programs "$folders")\\Quillory.lnk
 install_dir_unix=$(winepath -u "$install_dir" 2>/dev/null)
 shortcut_unix=$(winepath -u "$shortcut" 2>/dev/null)
+# The web view's profile, which the program keeps per user under its identifier.
+user_data_unix=$(winepath -u "$(fact local_app_data "$folders")\\$identifier" 2>/dev/null)
 drive_c=$(winepath -u 'C:\' 2>/dev/null)
 product_codes=()
 
@@ -86,16 +91,23 @@ relative() { realpath -m --relative-to="$drive_c" "$1"; }
 # The folders Windows Installer itself keeps for every product, empty once none is installed.
 installer_folders=(-e '\./windows/Installer' -e '\./users/[^/]+/AppData/Roaming/Microsoft/Installer')
 
+# Lines of a listing that are neither the folder $1 nor inside it.
+outside() { awk -v folder="$1" '$0 != folder && index($0, folder "/") != 1'; }
+
 # expect_nothing_left WHEN: no product, file, folder, shortcut or registry entry of Quillory remains.
+# What the program made for the user while it ran, its web view's profile, is the user's and stays, as
+# with any Windows Installer package; the program has run with its window by then.
 expect_nothing_left() {
     local products left
     products=$(facts products "$upgrade_code")
     [ -z "$products" ] || fail "$1: still installed: $products"
     [ ! -e "$install_dir_unix" ] || fail "$1: the program's folder remains"
     [ ! -e "$shortcut_unix" ] || fail "$1: the shortcut remains"
-    left=$(comm -13 <(printf '%s\n' "$before_install") <(snapshot) | grep -vxE "${installer_folders[@]}" || true)
+    [ -d "$user_data_unix" ] || fail "$1: the user's data went with the program"
+    left=$(comm -13 <(printf '%s\n' "$before_install") <(snapshot) | outside "./$(relative "$user_data_unix")" |
+        grep -vxE "${installer_folders[@]}" || true)
     [ -z "$left" ] || fail "$1: the drive keeps what the install added: $left"
-    left=$(find "$drive_c" -iname '*quillory*' -o -iname '*.msi' 2>/dev/null)
+    left=$(find "$drive_c" -path "$user_data_unix" -prune -o \( -iname '*quillory*' -o -iname '*.msi' \) -print 2>/dev/null)
     for code in "${product_codes[@]}"; do
         left+=$(find "$drive_c" -iname "*$code*" 2>/dev/null)
     done
@@ -191,6 +203,27 @@ grep -qF "SetCurrentProcessExplicitAppUserModelID L\"$identifier\"" "$work/runni
     fail "the program did not set its application user model ID: $(cat "$work/running.stderr")"
 echo "installer: installed over a running copy, which then ended as it would"
 
+# With a WebView2 runtime in place, the program as its shortcut starts it opens its window, which the
+# user closes with Alt+F4, and ends with 0. The runtime is not Quillory's: what its install added is not
+# counted as left behind.
+before_runtime=$(snapshot)
+install_runtime "$stand_in"
+before_install=$(sort <(printf '%s\n' "$before_install") <(comm -13 <(printf '%s\n' "$before_runtime") <(snapshot)))
+link=$(facts shortcut "$shortcut")
+working_folder=$(winepath -u "$(fact working_folder "$link")" 2>/dev/null)
+(cd "$working_folder" && exec wine "$(fact target "$link")") </dev/null >/dev/null 2>"$work/window.stderr" &
+running=$!
+wait_for_window Quillory "$running" || fail "the installed program showed no window titled Quillory"
+press_until_ended Quillory alt+F4 "$running" ||
+    fail "the installed program did not end within a minute of the key presses"
+ended=0
+wait "$running" || ended=$?
+running=
+[ "$ended" -eq 0 ] || fail "the installed program ended with $ended, not 0: $(cat "$work/window.stderr")"
+[ ! -s "$work/window.stderr" ] || fail "the installed program wrote to standard error: $(cat "$work/window.stderr")"
+[ -d "$user_data_unix" ] || fail "the window made no data folder for the user"
+echo "installer: started from its shortcut, the window opened, closed with Alt+F4, exit code 0"
+
 # An older version over a newer one stops with the installer's message and changes nothing.
 msiexec /i "$(windows_path "$older_msi")"
 expect_status 1603 "installing an older version over a newer one"
@@ -202,7 +235,7 @@ echo "installer: an older version over a newer one was refused"
 msiexec /x "$product"
 expect_status 0 "uninstalling"
 expect_nothing_left "after uninstalling"
-echo "installer: uninstalled; nothing of Quillory remains"
+echo "installer: uninstalled; nothing of Quillory remains but the user's data"
 
 # The folder deleted by hand first: the uninstall still ends and cleans up the rest.
 msiexec /i "$(windows_path "$msi")"
@@ -212,4 +245,4 @@ rm -rf "$install_dir_unix"
 msiexec /x "$product"
 expect_status 0 "uninstalling after the folder was deleted by hand"
 expect_nothing_left "after uninstalling without the folder"
-echo "installer: uninstalled after the folder was deleted by hand; nothing remains"
+echo "installer: uninstalled after the folder was deleted by hand; nothing remains but the user's data"
