@@ -46,7 +46,11 @@ int main() {
         quillory::base::end_program(0);
 
     WindowPlatform platform;
-#ifndef _WIN32
+#ifdef _WIN32
+    // A copy that cannot start lets go of its claim before it tells the user so: a start meanwhile then
+    // runs and tells them the same, rather than waiting for this copy's box to be closed.
+    platform.set_cannot_start_handler([&instance] { instance->let_go(); });
+#else
     instance->answer_with([&platform](const auto& token) { return platform.present_main_window(token); });
 #endif
     quillory::shell::App app(platform);

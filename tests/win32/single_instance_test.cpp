@@ -1,6 +1,6 @@
 // One running copy on Windows: the real program started a second time hands over to the running
-// copy's window and ends with 0; starts at the same moment give one copy; a copy that was killed leaves
-// nothing that stops the next start.
+// copy's window and ends with 0; a start waiting on a copy that lets go runs instead; starts at the same
+// moment give one copy; a copy that was killed leaves nothing that stops the next start.
 
 #include "base/text_win32.h"
 #include "config/product.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 using namespace quillory::platform;
@@ -59,14 +60,16 @@ std::vector<HWND> main_windows() {
     return found;
 }
 
-// The running copy's window, as the test's own: it counts the hand-overs it answers.
+// The running copy's window, as the test's own: it counts the hand-overs it is asked for, and answers
+// them unless told to turn them down.
 struct MainWindow {
     static inline int hand_overs = 0;
+    static inline bool turns_down = false;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         if (auto answer = answer_hand_over(window, message)) {
             ++hand_overs;
-            return *answer;
+            return turns_down ? 0 : *answer;
         }
         return DefWindowProcW(window, message, wparam, lparam);
     }
@@ -108,6 +111,33 @@ TEST(SingleInstance, ASecondStartOfTheProgramRestoresTheRunningWindowAndEndsWith
     EXPECT_EQ(MainWindow::hand_overs, 1);
     EXPECT_FALSE(IsIconic(running.window));
     EXPECT_EQ(GetForegroundWindow(), running.window);
+}
+
+TEST(SingleInstance, AStartWaitingOnACopyThatLetsGoRunsInItsPlace) {
+    auto first = SingleInstance::claim(identifier);
+    ASSERT_TRUE(first) << first.error().text;
+    ASSERT_EQ(first->outcome(), SingleInstance::Outcome::first);
+    auto running = std::make_unique<MainWindow>();
+    ASSERT_NE(running->window, nullptr);
+    // The start asks only once it holds the mutex's handle and waits on it.
+    MainWindow::hand_overs = 0;
+    MainWindow::turns_down = true;
+    Started waiting;
+    start(waiting, QUILLORY_RUNNING_COPY);
+    bool asked = pump_until([&] { return MainWindow::hand_overs > 0 || !waiting.running(); });
+    MainWindow::turns_down = false;
+    ASSERT_TRUE(asked) << "the start neither asked nor ended";
+    ASSERT_TRUE(waiting.running()) << "the start ended with " << waiting.exit_code();
+
+    running.reset();
+    first->let_go();
+    ASSERT_TRUE(pump_until([&] { return !main_windows().empty() || !waiting.running(); }))
+        << "the start neither showed its window nor ended";
+    ASSERT_TRUE(waiting.running()) << "the start ended with " << waiting.exit_code();
+    // It is the running copy now: the next start hands over to it.
+    auto next = SingleInstance::claim(identifier);
+    ASSERT_TRUE(next) << next.error().text;
+    EXPECT_EQ(next->outcome(), SingleInstance::Outcome::handed_over);
 }
 
 TEST(SingleInstance, TwoStartsAtTheSameMomentGiveOneCopy) {

@@ -80,10 +80,15 @@ SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : m_outcome(other.m_outcome), m_mutex(std::exchange(other.m_mutex, nullptr)) {}
 
 SingleInstance::~SingleInstance() {
-    if (m_mutex != nullptr) {
-        ReleaseMutex(m_mutex);
-        CloseHandle(m_mutex);
-    }
+    let_go();
+}
+
+void SingleInstance::let_go() {
+    if (m_mutex == nullptr)
+        return;
+    // Released before it is closed: a start already waiting on it takes it over at once.
+    ReleaseMutex(m_mutex);
+    CloseHandle(std::exchange(m_mutex, nullptr));
 }
 
 std::optional<LRESULT> answer_hand_over(HWND window, UINT message) {

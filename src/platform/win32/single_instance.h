@@ -32,6 +32,11 @@ class SingleInstance {
 
     Outcome outcome() const { return m_outcome; }
 
+    // For a first copy that ends before it has a window, once nothing of it is needed any more: lets go
+    // of the mutex now rather than at the end, so a later start runs instead of waiting for this one.
+    // On the thread that claimed it.
+    void let_go();
+
   private:
     SingleInstance(Outcome outcome, HANDLE mutex) : m_outcome(outcome), m_mutex(mutex) {}
 

@@ -81,6 +81,8 @@ base::Result<void> Win32Platform::create_main_window(MainWindowOptions options) 
     }
     auto runtime = find_webview2_runtime();
     if (!runtime) {
+        if (m_cannot_start_handler)
+            m_cannot_start_handler();
         show_missing_runtime_notice();
         return base::Error{std::string(missing_runtime_error)};
     }
@@ -122,6 +124,10 @@ std::shared_ptr<Window> Win32Platform::find_window(std::string_view label) {
 
 void Win32Platform::set_call_handler(std::function<void(PageCall)> handler) {
     m_call_handler = std::move(handler);
+}
+
+void Win32Platform::set_cannot_start_handler(std::function<void()> handler) {
+    m_cannot_start_handler = std::move(handler);
 }
 
 // The window has no menu, so no item is ever activated.

@@ -8,6 +8,7 @@
 #include "platform/win32/main_queue.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,10 @@ class Win32Platform final : public Platform {
     void open_in_browser(const std::string& url) override;
     base::Result<void> reveal_file(const std::filesystem::path& file) override;
 
+    // Before run. Main thread, just before the program tells the user it cannot start: it ends once they
+    // have read that, so what a later start would wait for can go here.
+    void set_cannot_start_handler(std::function<void()> handler);
+
   private:
     void main_window_closing();
 
@@ -49,6 +54,7 @@ class Win32Platform final : public Platform {
     base::Result<std::unique_ptr<MainQueue>> m_queue;
     std::unique_ptr<FileDialogs> m_dialogs;
     std::function<void(PageCall)> m_call_handler; // set before run, then only read
+    std::function<void()> m_cannot_start_handler; // the same
     std::mutex m_mutex;
     std::shared_ptr<Win32MainWindow> m_main_window;
     std::shared_ptr<Win32MainWindow> m_closed_window;
