@@ -15,6 +15,8 @@ PROGRAM = os.environ["QUILLORY_WINDOW_PROGRAM"]
 RUNTIME = os.environ["QUILLORY_WINDOW_RUNTIME"]
 PROBE = os.environ["QUILLORY_WINDOW_PROBE"]
 RECORDER = os.environ["QUILLORY_WINDOW_RECORDER"]
+RUNNER = os.environ["QUILLORY_WINDOW_RUNNER"]
+ENGINE = os.environ["QUILLORY_WINDOW_ENGINE"]
 PREFIX = pathlib.Path(os.environ["WINEPREFIX"])
 HOME = pathlib.Path(os.environ["HOME"])
 DOWNLOADS = HOME / "Downloads"
@@ -58,14 +60,14 @@ def installed_runtime():
 class Run:
     """One run of the program, with the stand-in runtime's channel."""
 
-    def __init__(self, log, env):
+    def __init__(self, log, env, program):
         self.log = log
         self.handed_off = log.with_suffix(".browser")
         self.handed_off.mkdir()
         self._listener = Listener()
         with open(log, "wb") as output:
             self.process = subprocess.Popen(
-                ["wine", PROGRAM], stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                ["wine", program], stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
                 env={**os.environ, "QUILLORY_STAND_IN_PORT": str(self._listener.port),
                      "QUILLORY_RECORD": "Z:" + str(self.handed_off) + "\\",
                      # Wine would run its own rundll32 in place of the recorder.
@@ -76,12 +78,15 @@ class Run:
     def output(self):
         return self.log.read_bytes().decode(errors="replace").replace("\r\n", "\n")
 
+    def recorded(self):
+        """The arguments of each run of the recorder that has written what it was given, oldest first."""
+        records = sorted(self.handed_off.glob("*.txt"), key=lambda path: path.stat().st_mtime_ns)
+        return [record.read_text().splitlines() for record in records]
+
     def browser_addresses(self):
-        """The addresses handed to rundll32 after "url.dll,FileProtocolHandler", each run of it once it
-        has written what it was given."""
+        """The addresses handed to rundll32 after "url.dll,FileProtocolHandler"."""
         addresses = []
-        for record in sorted(self.handed_off.glob("*.txt"), key=lambda path: path.stat().st_mtime_ns):
-            arguments = record.read_text().splitlines()
+        for arguments in self.recorded():
             assert arguments[:1] == ["url.dll,FileProtocolHandler"] and len(arguments) == 2, arguments
             addresses.append(arguments[1])
         return addresses
@@ -106,8 +111,8 @@ class Run:
 def launch(tmp_path):
     runs = []
 
-    def start(**env):
-        run = Run(tmp_path / f"program-{len(runs) + 1}.log", env)
+    def start(program=PROGRAM, **env):
+        run = Run(tmp_path / f"program-{len(runs) + 1}.log", env, program)
         runs.append(run)
         return run
 
