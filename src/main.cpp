@@ -1,13 +1,9 @@
 // Quillory: one window showing the web front end, and the native features it calls.
 
 #include "base/end_program.h"
-#include "clip/install.h"
 #include "config/product.h"
-#include "login/install.h"
-#include "mcp/install.h"
-#include "saves/install.h"
+#include "feature_list.h"
 #include "shell/app.h"
-#include "tools/install.h"
 
 #include <csignal>
 #include <iostream>
@@ -55,13 +51,7 @@ int main() {
 #endif
     quillory::shell::App app(platform);
 
-    // Each feature installs its state, commands and steps. The order is the exit handler's too: Clipping
-    // stops its engines before the tool kit is asked to stop.
-    quillory::mcp::install(app);
-    quillory::saves::install(app);
-    quillory::clip::install(app);
-    quillory::tools::install(app);
-    quillory::login::install(app);
+    quillory::install_features(app);
 
     quillory::base::end_program(app.run());
 }
