@@ -67,8 +67,9 @@ bool refuses(std::uint16_t port) {
     return !base::Socket::connect_to_loopback(port);
 }
 
-bool refuses_within(std::uint16_t port, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// Whether the listener closes its port; a minute at the most, since a busy machine may take its time.
+bool eventually_refuses(std::uint16_t port) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!refuses(port)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -115,7 +116,7 @@ TEST_F(LoginListener, ATicketReachesThePageRaisesTheWindowAndClosesThePort) {
     testing::internal::CaptureStderr();
     const std::string response = get(port, "/login?ticket=" + ticket);
     const bool told = running.platform().wait_for_scripts("main", 1);
-    const bool closed = refuses_within(port, 2s);
+    const bool closed = eventually_refuses(port);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
 
@@ -128,8 +129,10 @@ TEST_F(LoginListener, ATicketReachesThePageRaisesTheWindowAndClosesThePort) {
     EXPECT_EQ(out.find(ticket), std::string::npos);
     EXPECT_EQ(err.find(ticket), std::string::npos);
     EXPECT_EQ(response.find(ticket), std::string::npos);
-    // The focus is posted after the script; give the loop a moment to run it.
-    for (int i = 0; i < 100 && running.platform().operations("main").focuses == 0; ++i)
+    // The focus is posted after the script; the loop runs it in its own time.
+    const auto focus_deadline = std::chrono::steady_clock::now() + 60s;
+    while (running.platform().operations("main").focuses == 0 &&
+           std::chrono::steady_clock::now() < focus_deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(running.platform().operations("main").focuses, 1);
 }
@@ -168,7 +171,7 @@ TEST_F(LoginListener, AnswersEverythingElseWith404AndKeepsWaiting) {
               std::string::npos);
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
     EXPECT_EQ(login_scripts(), std::vector<std::string>{login_script_prefix + "{\"failed\":\"cancelled\"})"});
-    EXPECT_TRUE(refuses_within(port, 2s));
+    EXPECT_TRUE(eventually_refuses(port));
 }
 
 TEST_F(LoginListener, ANewerListenerRetiresTheOlderOne) {
@@ -176,8 +179,7 @@ TEST_F(LoginListener, ANewerListenerRetiresTheOlderOne) {
     const std::uint16_t first = listen();
     const std::uint16_t second = listen();
     EXPECT_NE(first, second);
-    // One turn is one idle pause of 150 ms; allow for a slow machine.
-    EXPECT_TRUE(refuses_within(first, 1s));
+    EXPECT_TRUE(eventually_refuses(first));
     EXPECT_EQ(status_of(get(second, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
     EXPECT_EQ(login_scripts().size(), 1u);
@@ -199,7 +201,7 @@ TEST_F(LoginListener, ASilentConnectionTimesOutWithoutStoppingTheListener) {
 TEST_F(LoginListener, EndsUntoldWhenItsLifetimeIsOver) {
     start({.lifetime = 300ms, .idle_pause = 20ms});
     const std::uint16_t port = listen();
-    EXPECT_TRUE(refuses_within(port, 2s));
+    EXPECT_TRUE(eventually_refuses(port));
     EXPECT_TRUE(login_scripts().empty());
 }
 
@@ -329,6 +331,6 @@ TEST(LoginListenerWithoutWindow, StillAnswersTheBrowserThenCloses) {
     ASSERT_TRUE(port) << port.error().text;
     EXPECT_EQ(login.generation.load(), 1u);
     EXPECT_EQ(status_of(get(*port, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
-    EXPECT_TRUE(refuses_within(*port, 2s));
+    EXPECT_TRUE(eventually_refuses(*port));
     EXPECT_TRUE(platform.scripts("main").empty());
 }

@@ -4,7 +4,8 @@
 Serves the files of ROOT under "/download/tools/". A file NAME.mode beside a piece changes how it is
 sent: "slow SECONDS" sends 1 KiB every SECONDS, "chunked" sends it without a length, "endless" sends
 it without a length and then never ends, adding 1 KiB every 10 ms (fast enough for curl's speed
-limit) until the client goes. Missing pieces answer 404. Every request path is appended to
+limit) until the client goes, "stall" sends the first half at once and the rest never, holding the
+connection until the client goes. Missing pieces answer 404. Every request path is appended to
 ROOT/requests.log. Prints the port, then serves.
 """
 
@@ -58,7 +59,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            if mode and mode[0] == "slow":
+            if mode and mode[0] == "stall":
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                self.rfile.read(1)  # returns once the client has closed
+            elif mode and mode[0] == "slow":
                 delay = float(mode[1])
                 for start in range(0, len(body), 1024):
                     self.wfile.write(body[start:start + 1024])

@@ -214,16 +214,20 @@ std::vector<nlohmann::json> ToolPackTest::reports() {
     return result;
 }
 
-nlohmann::json ToolPackTest::wait_for_end_report() {
+nlohmann::json ToolPackTest::wait_for_report(const std::function<bool(const nlohmann::json&)>& fits) {
     for (int attempt = 0; attempt < 3000; ++attempt) {
         for (const auto& report : reports()) {
-            if (report.contains("error"))
+            if (fits(report))
                 return report;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ADD_FAILURE() << "no end report";
+    ADD_FAILURE() << "no such report";
     return {};
+}
+
+nlohmann::json ToolPackTest::wait_for_end_report() {
+    return wait_for_report([](const nlohmann::json& report) { return report.contains("error"); });
 }
 
 } // namespace quillory::test_support
