@@ -123,7 +123,7 @@ TEST(HttpServer, ClientThatSendsNothingIsClosedAfterTheReceiveTimeOut) {
     McpApp app(options);
     RawClient silent(app.port());
     auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(silent.closed_silently());
+    ASSERT_TRUE(silent.closed_silently());
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
 
     RawClient half(app.port()); // a head that stops in the middle
@@ -215,7 +215,7 @@ TEST(HttpServer, SilentClientsFillTheBridgeAndItServesAgainOnceTheyTimeOut) {
 
     // Each silent one is closed unanswered by its time-out; no restart is needed to serve again.
     for (auto& client : silent)
-        EXPECT_TRUE(client->closed_silently());
+        ASSERT_TRUE(client->closed_silently()); // the first left open ends it, not a wait on every one
     ASSERT_TRUE(eventually([&] { return app.mcp().active_connections() == 0; }));
     EXPECT_TRUE(serves_normally(app.port()));
 }

@@ -42,7 +42,7 @@ class RawClient {
     std::string read_until(const std::string& end,
                            std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Whether the server closed the connection within the time-out without sending anything.
-    bool closed_silently(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    bool closed_silently(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   private:
     base::Socket m_socket;
