@@ -336,10 +336,10 @@ TEST_F(ToolPackTest, ClosingTheWindowStopsARunningDownload) {
     auto& tools = start_app().app().state<tools::Tools>();
     call("get");
     wait_for_request(piece_request(3));
-    auto closing = std::chrono::steady_clock::now();
     EXPECT_EQ(stop_app(), 0);
-    // Exit waits about a second, not for the piece, which would take over a minute at this speed.
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    // Exit waits about a second, not for the piece, which would take over a minute at this speed: the
+    // server never got to its end.
+    EXPECT_EQ(ended_slow_pieces(), std::vector<std::string>{});
     // The download ends at its next poll; on a busy machine that may come after the exit's wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (tools.busy() && std::chrono::steady_clock::now() < deadline)

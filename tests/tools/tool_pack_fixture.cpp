@@ -167,6 +167,10 @@ std::vector<std::string> ToolPackTest::requests() const {
     return lines_of(read_text(m_pieces / "requests.log"));
 }
 
+std::vector<std::string> ToolPackTest::ended_slow_pieces() const {
+    return lines_of(read_text(m_pieces / "ends.log"));
+}
+
 void ToolPackTest::wait_for_request(const std::string& path) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         auto seen = requests();

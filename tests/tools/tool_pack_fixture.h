@@ -42,6 +42,8 @@ class ToolPackTest : public ::testing::Test {
     std::vector<std::string> log_lines(const std::string& name) const;
     // The piece paths the server was asked for, in order.
     std::vector<std::string> requests() const;
+    // The paths of the slow pieces whose last bytes the server went on to send, in order.
+    std::vector<std::string> ended_slow_pieces() const;
     void wait_for_request(const std::string& path);
 
     // Fixed programs of the machine, no sw_vers, the test server and the served pack.
