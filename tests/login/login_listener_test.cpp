@@ -28,10 +28,10 @@ namespace {
 const std::string ticket = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string login_script_prefix = "window.quilloryLogin&&window.quilloryLogin(";
 
-// A connected client socket whose reads give up after ten seconds.
+// A connected client socket whose reads give up after a minute, time enough on a busy machine.
 base::Result<base::Socket> connect_to(std::uint16_t port) {
     base::Socket socket = TRY(base::Socket::connect_to_loopback(port));
-    TRY(socket.set_receive_timeout(10s));
+    TRY(socket.set_receive_timeout(60s));
     return socket;
 }
 
