@@ -113,12 +113,12 @@ TEST(JobRunner, StopWithAnUnknownRunIdDoesNothing) {
     auto answer = clip.call("clip_stop", {{"run", "r9"}});
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ(*answer, nullptr);
-    // A signal would be handled within one sleep of the engine's loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(fs::exists(clip.home().path() / "got-term-c1"));
 
+    // Any kill has been sent by the time clip_stop answers, so an engine it reached ends by its trap
+    // before it can see the release.
     clip_test::write_file(clip.home().path() / "release", "");
     ASSERT_TRUE(clip.wait_for(ClipApp::done("r1")));
+    EXPECT_FALSE(fs::exists(clip.home().path() / "got-term-c1"));
     EXPECT_EQ(clip.lines("r1"), (std::vector<std::string>{"started c1", "released"}));
 }
 
@@ -136,11 +136,10 @@ TEST(JobRunner, TwoJobsUnderOneRunIdShareTheNewerEntry) {
     EXPECT_TRUE(fs::exists(clip.home().path() / "got-term-c2"));
     ASSERT_TRUE(clip.call("clip_stop", {{"run", "same"}}).ok());
     ASSERT_TRUE(clip.call("clip_stop", {{"run", ""}}).ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(fs::exists(clip.home().path() / "got-term-c1"));
 
     clip_test::write_file(clip.home().path() / "release", "");
     ASSERT_TRUE(clip.wait_for(ClipApp::done("same"), 2));
+    EXPECT_FALSE(fs::exists(clip.home().path() / "got-term-c1"));
     EXPECT_EQ(clip.lines("same"),
               (std::vector<std::string>{"started c1", "started c2", "got-term", "released"}));
 }

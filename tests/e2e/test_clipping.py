@@ -165,14 +165,15 @@ def group_alive(group):
 
 
 def trickle(handler, query):
-    """A tool pack piece that arrives a few bytes at a time, so the download is still running."""
+    """A tool pack piece that arrives a few bytes at a time, so the download is still running: fast enough
+    for curl's speed limit, it would take about seven minutes."""
     handler.send_response(200)
     handler.send_header("Content-Type", "application/octet-stream")
     handler.send_header("Content-Length", str(1 << 20))
     handler.end_headers()
     try:
-        for _ in range(600):
-            handler.wfile.write(b"\0" * 64)
+        for _ in range((1 << 20) // 256):
+            handler.wfile.write(b"\0" * 256)
             handler.wfile.flush()
             time.sleep(0.1)
     except OSError:
@@ -248,7 +249,8 @@ def test_a_killed_program_leaves_no_engine_tool_or_download_running(console, sta
     assert any(tool.startswith("/usr/bin/curl") for tool in running_tools(home, group))
 
     ended = kill_program(program, window, way)
-    assert wait_until(lambda: not running_tools(home, group), timeout=2), running_tools(home, group)
+    # They end with the program, where left behind they would run for minutes.
+    assert wait_until(lambda: not running_tools(home, group), timeout=60), running_tools(home, group)
     if way == "SIGKILL":
         assert ended == -signal.SIGKILL
     else:

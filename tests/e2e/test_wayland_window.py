@@ -99,7 +99,7 @@ def page_reports(server, key):
     return [report[key] for report in server.reports() if report.get("page") == "wayland" and key in report]
 
 
-def latest(server, key, condition=lambda value: True, timeout=15):
+def latest(server, key, condition=lambda value: True, timeout=60):
     assert wait_until(lambda: page_reports(server, key) and condition(page_reports(server, key)[-1]), timeout), \
         page_reports(server, key)
     return page_reports(server, key)[-1]

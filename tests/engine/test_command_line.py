@@ -290,7 +290,8 @@ def test_terminating_a_step_ends_its_tools_and_prints_nothing(kit, place):
     out, _ = child.communicate(timeout=10)
     assert out == b""
     assert child.returncode == -9
-    deadline = time.time() + 5
+    # Left behind, ffprobe would wait on the pipe for ever; a minute leaves a busy machine time to reap.
+    deadline = time.time() + 60
     while group_members(child.pid) and time.time() < deadline:
         time.sleep(0.05)
     assert group_members(child.pid) == []

@@ -5,21 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "base/socket.h"
-#include "base/unique_fd.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #ifndef _WIN32
-#include <algorithm>
+#include "support/thread_counts.h"
+
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <iterator>
 #include <netinet/in.h>
-#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,10 +28,10 @@ namespace {
 const std::string ticket = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string login_script_prefix = "window.quilloryLogin&&window.quilloryLogin(";
 
-// A connected client socket whose reads give up after ten seconds.
+// A connected client socket whose reads give up after a minute, time enough on a busy machine.
 base::Result<base::Socket> connect_to(std::uint16_t port) {
     base::Socket socket = TRY(base::Socket::connect_to_loopback(port));
-    TRY(socket.set_receive_timeout(10s));
+    TRY(socket.set_receive_timeout(60s));
     return socket;
 }
 
@@ -72,8 +67,9 @@ bool refuses(std::uint16_t port) {
     return !base::Socket::connect_to_loopback(port);
 }
 
-bool refuses_within(std::uint16_t port, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// Whether the listener closes its port; a minute at the most, since a busy machine may take its time.
+bool eventually_refuses(std::uint16_t port) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!refuses(port)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -120,7 +116,7 @@ TEST_F(LoginListener, ATicketReachesThePageRaisesTheWindowAndClosesThePort) {
     testing::internal::CaptureStderr();
     const std::string response = get(port, "/login?ticket=" + ticket);
     const bool told = running.platform().wait_for_scripts("main", 1);
-    const bool closed = refuses_within(port, 2s);
+    const bool closed = eventually_refuses(port);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
 
@@ -133,8 +129,10 @@ TEST_F(LoginListener, ATicketReachesThePageRaisesTheWindowAndClosesThePort) {
     EXPECT_EQ(out.find(ticket), std::string::npos);
     EXPECT_EQ(err.find(ticket), std::string::npos);
     EXPECT_EQ(response.find(ticket), std::string::npos);
-    // The focus is posted after the script; give the loop a moment to run it.
-    for (int i = 0; i < 100 && running.platform().operations("main").focuses == 0; ++i)
+    // The focus is posted after the script; the loop runs it in its own time.
+    const auto focus_deadline = std::chrono::steady_clock::now() + 60s;
+    while (running.platform().operations("main").focuses == 0 &&
+           std::chrono::steady_clock::now() < focus_deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(running.platform().operations("main").focuses, 1);
 }
@@ -173,7 +171,7 @@ TEST_F(LoginListener, AnswersEverythingElseWith404AndKeepsWaiting) {
               std::string::npos);
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
     EXPECT_EQ(login_scripts(), std::vector<std::string>{login_script_prefix + "{\"failed\":\"cancelled\"})"});
-    EXPECT_TRUE(refuses_within(port, 2s));
+    EXPECT_TRUE(eventually_refuses(port));
 }
 
 TEST_F(LoginListener, ANewerListenerRetiresTheOlderOne) {
@@ -181,8 +179,7 @@ TEST_F(LoginListener, ANewerListenerRetiresTheOlderOne) {
     const std::uint16_t first = listen();
     const std::uint16_t second = listen();
     EXPECT_NE(first, second);
-    // One turn is one idle pause of 150 ms; allow for a slow machine.
-    EXPECT_TRUE(refuses_within(first, 1s));
+    EXPECT_TRUE(eventually_refuses(first));
     EXPECT_EQ(status_of(get(second, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
     EXPECT_EQ(login_scripts().size(), 1u);
@@ -204,7 +201,7 @@ TEST_F(LoginListener, ASilentConnectionTimesOutWithoutStoppingTheListener) {
 TEST_F(LoginListener, EndsUntoldWhenItsLifetimeIsOver) {
     start({.lifetime = 300ms, .idle_pause = 20ms});
     const std::uint16_t port = listen();
-    EXPECT_TRUE(refuses_within(port, 2s));
+    EXPECT_TRUE(eventually_refuses(port));
     EXPECT_TRUE(login_scripts().empty());
 }
 
@@ -279,78 +276,17 @@ TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
 
-namespace {
-
-// The threads of this process, by their system ids.
-std::set<pid_t> threads_of_this_process() {
-    std::set<pid_t> threads;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        threads.insert(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
-    return threads;
-}
-
-// What the system counts for one thread of this process, read through descriptors opened beforehand so
-// that it can still be read while no descriptor can be made.
-class ThreadCounts {
-  public:
-    explicit ThreadCounts(pid_t thread)
-        : m_status(::open(path(thread, "status").c_str(), O_RDONLY | O_CLOEXEC)),
-          m_stat(::open(path(thread, "stat").c_str(), O_RDONLY | O_CLOEXEC)) {}
-
-    bool is_open() const { return m_status.is_open() && m_stat.is_open(); }
-
-    // How often it gave up the processor to wait, as a sleep does; spinning never does.
-    std::uint64_t waits() const {
-        const std::string status = read(m_status);
-        const std::string key = "\nvoluntary_ctxt_switches:";
-        const auto at = status.find(key);
-        return at == std::string::npos ? 0 : std::stoull(status.substr(at + key.size()));
-    }
-
-    // Its processor time, user and system. Parsed by hand: a stream's first use could need a
-    // descriptor under UBSan.
-    std::chrono::milliseconds processor_time() const {
-        // The fields after the name in parentheses; the times are the 12th and 13th of them.
-        const std::string stat = read(m_stat);
-        std::uint64_t ticks = 0;
-        auto space = stat.rfind(')');
-        for (int field = 0; field < 13 && space != std::string::npos; ++field) {
-            space = stat.find(' ', space + 1);
-            if (field >= 11 && space != std::string::npos)
-                ticks += std::strtoull(stat.c_str() + space + 1, nullptr, 10);
-        }
-        return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
-    }
-
-  private:
-    static std::string path(pid_t thread, const char* file) {
-        return "/proc/self/task/" + std::to_string(thread) + "/" + file;
-    }
-
-    static std::string read(const base::UniqueFd& file) {
-        char buffer[4096];
-        const ssize_t got = ::pread(file.get(), buffer, sizeof buffer, 0);
-        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
-    }
-
-    base::UniqueFd m_status, m_stat;
-};
-
-} // namespace
-
 // Out of file descriptors every accept fails at once: the listener must rest between its tries rather
 // than spin, and answer the browser that waited once descriptors are free again.
 TEST_F(LoginListener, OutOfDescriptorsItRestsAndLaterAnswersTheBrowserThatWaited) {
     start();
-    const std::set<pid_t> threads_before = threads_of_this_process();
-    const std::uint16_t port = listen();
+    std::uint16_t port = 0;
+    const std::vector<pid_t> new_threads = test_support::threads_started_by([&] { port = listen(); });
     // Answered once first, so that the listener's thread has run: UBSan checks the first call into a
     // new kind of thread through a pipe, which could not be made while descriptors are out.
     ASSERT_EQ(status_of(get(port, "/favicon.ico")), "HTTP/1.1 404 Not Found");
-    std::vector<pid_t> new_threads;
-    std::ranges::set_difference(threads_of_this_process(), threads_before, std::back_inserter(new_threads));
     ASSERT_EQ(new_threads.size(), 1u) << "the listener's thread alone is new";
-    const ThreadCounts listener(new_threads.front());
+    const test_support::ThreadCounts listener(new_threads.front());
     ASSERT_TRUE(listener.is_open());
 
     // The browser's socket is made first; its connection then waits in the listener's backlog.
@@ -366,25 +302,15 @@ TEST_F(LoginListener, OutOfDescriptorsItRestsAndLaterAnswersTheBrowserThatWaited
     rlimit none = before;
     none.rlim_cur = 0;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const std::uint64_t waits_before = listener.waits();
-    const auto processor_time_before = listener.processor_time();
+    test_support::Rest rest(listener);
     const bool sent =
         ::connect(browser, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         ::send(browser, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-    // Two waits, since the first may be a pause begun before descriptors ran out; the second follows an
-    // accept that failed. A listener that spins waits no more and burns the processor instead.
-    bool rested = false;
-    auto spent = 0ms;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!rested && spent < 200ms && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        rested = listener.waits() >= waits_before + 2;
-        spent = listener.processor_time() - processor_time_before;
-    }
+    rest.watch();
     ::setrlimit(RLIMIT_NOFILE, &before);
     ASSERT_TRUE(sent);
-    EXPECT_TRUE(rested) << "the listener spins while accepts fail: " << spent.count()
-                        << " ms of processor time";
+    EXPECT_TRUE(rest.rested()) << "the listener spins while accepts fail: " << rest.spent().count()
+                               << " ms of processor time";
 
     timeval patience{60, 0};
     ::setsockopt(browser, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
@@ -405,6 +331,6 @@ TEST(LoginListenerWithoutWindow, StillAnswersTheBrowserThenCloses) {
     ASSERT_TRUE(port) << port.error().text;
     EXPECT_EQ(login.generation.load(), 1u);
     EXPECT_EQ(status_of(get(*port, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
-    EXPECT_TRUE(refuses_within(*port, 2s));
+    EXPECT_TRUE(eventually_refuses(*port));
     EXPECT_TRUE(platform.scripts("main").empty());
 }

@@ -26,13 +26,15 @@ using namespace std::chrono_literals;
 using test::McpApp;
 using test::RawClient;
 
+// Whether the condition comes to hold; a minute at the most, since a busy machine may take its time.
 template <typename Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
 }
 
 std::string get_root(std::uint16_t port) {
@@ -66,11 +68,13 @@ TEST(HttpServer, StartsStopsAndRestartsOnThePageChosenPort) {
 
     // The old accept thread may still hold the port for a moment.
     platform::Answer again = running.call("mcp_start", args);
-    for (int i = 0; i < 100 && !again.ok(); ++i) {
+    EXPECT_TRUE(eventually([&] {
+        if (again.ok())
+            return true;
         EXPECT_EQ(again.error().text, "Port " + std::to_string(port) + " is already in use");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         again = running.call("mcp_start", args);
-    }
+        return again.ok();
+    }));
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(get_root(port), "HTTP/1.1 200 OK");
 }
@@ -119,12 +123,12 @@ TEST(HttpServer, ClientThatSendsNothingIsClosedAfterTheReceiveTimeOut) {
     McpApp app(options);
     RawClient silent(app.port());
     auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(silent.closed_silently(std::chrono::seconds(5)));
+    ASSERT_TRUE(silent.closed_silently());
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
 
     RawClient half(app.port()); // a head that stops in the middle
     half.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\n");
-    EXPECT_TRUE(half.closed_silently(std::chrono::seconds(5)));
+    EXPECT_TRUE(half.closed_silently());
     EXPECT_TRUE(eventually([&] { return app.mcp().active_connections() == 0; }));
 }
 
@@ -165,7 +169,7 @@ TEST(HttpServer, ContinueIsSentBeforeTheClientSendsItsBody) {
     std::string body = R"({"jsonrpc":"2.0","id":5,"method":"ping"})";
     client.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n");
-    std::string first = client.read_all(std::chrono::milliseconds(500));
+    std::string first = client.read_until("\r\n\r\n");
     EXPECT_EQ(first, "HTTP/1.1 100 Continue\r\n\r\n");
     client.send(body);
     EXPECT_EQ(test::parse_raw_response(client.read_all()).body, R"({"id":5,"jsonrpc":"2.0","result":{}})");
@@ -195,7 +199,8 @@ bool serves_normally(std::uint16_t port) {
 
 TEST(HttpServer, SilentClientsFillTheBridgeAndItServesAgainOnceTheyTimeOut) {
     McpOptions options;
-    options.limits.receive_timeout = 2s; // stands in for the 20 seconds
+    // Stands in for the 20 seconds, and is long enough for the checks before it runs out on a busy machine.
+    options.limits.receive_timeout = 10s;
     McpApp app(options);
     std::vector<std::unique_ptr<RawClient>> silent;
     for (int i = 0; i < 32; ++i)
@@ -204,13 +209,13 @@ TEST(HttpServer, SilentClientsFillTheBridgeAndItServesAgainOnceTheyTimeOut) {
 
     // The 33rd is closed at once, while the silent ones still hold their places.
     RawClient over(app.port());
-    EXPECT_TRUE(over.closed_silently(10s));
+    EXPECT_TRUE(over.closed_silently());
     EXPECT_FALSE(silent.front()->closed_silently(0ms));
     EXPECT_EQ(app.mcp().active_connections(), 32u);
 
     // Each silent one is closed unanswered by its time-out; no restart is needed to serve again.
     for (auto& client : silent)
-        EXPECT_TRUE(client->closed_silently(10s));
+        ASSERT_TRUE(client->closed_silently()); // the first left open ends it, not a wait on every one
     ASSERT_TRUE(eventually([&] { return app.mcp().active_connections() == 0; }));
     EXPECT_TRUE(serves_normally(app.port()));
 }

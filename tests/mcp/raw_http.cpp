@@ -32,6 +32,10 @@ void RawClient::shut_write() {
 }
 
 std::string RawClient::read_all(std::chrono::milliseconds timeout) {
+    return read_until("", timeout);
+}
+
+std::string RawClient::read_until(const std::string& end, std::chrono::milliseconds timeout) {
     std::string received;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[65536];
@@ -44,6 +48,8 @@ std::string RawClient::read_all(std::chrono::milliseconds timeout) {
         if (!count || *count == 0)
             return received;
         received.append(buffer, *count);
+        if (!end.empty() && received.find(end) != std::string::npos)
+            return received;
     }
 }
 

@@ -38,8 +38,11 @@ class RawClient {
     void shut_write();
     // Reads until the server closes (or the time-out passes): everything received.
     std::string read_all(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Reads until the bytes received hold the end, the server closes or the time-out passes.
+    std::string read_until(const std::string& end,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Whether the server closed the connection within the time-out without sending anything.
-    bool closed_silently(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool closed_silently(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   private:
     base::Socket m_socket;

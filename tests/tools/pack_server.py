@@ -4,8 +4,10 @@
 Serves the files of ROOT under "/download/tools/". A file NAME.mode beside a piece changes how it is
 sent: "slow SECONDS" sends 1 KiB every SECONDS, "chunked" sends it without a length, "endless" sends
 it without a length and then never ends, adding 1 KiB every 10 ms (fast enough for curl's speed
-limit) until the client goes. Missing pieces answer 404. Every request path is appended to
-ROOT/requests.log. Prints the port, then serves.
+limit) until the client goes, "stall" sends the first half at once and the rest never, holding the
+connection until the client goes. Missing pieces answer 404. Every request path is appended to
+ROOT/requests.log, and again to ROOT/ends.log just before the last bytes of a slow piece go out.
+Prints the port, then serves.
 """
 
 import http.server
@@ -25,9 +27,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
 
-    def do_GET(self):
-        with LOG_LOCK, open(os.path.join(ROOT, "requests.log"), "a") as log:
+    def note(self, log_name):
+        with LOG_LOCK, open(os.path.join(ROOT, log_name), "a") as log:
             log.write(self.path + "\n")
+
+    def do_GET(self):
+        self.note("requests.log")
         name = self.path[len(PREFIX):] if self.path.startswith(PREFIX) else ""
         path = os.path.join(ROOT, name)
         if not name or "/" in name or not os.path.isfile(path):
@@ -58,9 +63,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            if mode and mode[0] == "slow":
+            if mode and mode[0] == "stall":
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                self.rfile.read(1)  # returns once the client has closed
+            elif mode and mode[0] == "slow":
                 delay = float(mode[1])
                 for start in range(0, len(body), 1024):
+                    if start + 1024 >= len(body):
+                        self.note("ends.log")
                     self.wfile.write(body[start:start + 1024])
                     self.wfile.flush()
                     time.sleep(delay)

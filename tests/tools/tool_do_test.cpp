@@ -165,31 +165,25 @@ TEST_F(ToolPackTest, ADamagedPackIsNotUnpacked) {
     EXPECT_TRUE(log_lines("tar").empty());
 }
 
-TEST_F(ToolPackTest, StopEndsASlowPieceAtOnceAndKeepsTheKit) {
+TEST_F(ToolPackTest, StopEndsAPieceThatStallsAndKeepsTheKit) {
     serve_kit_pack();
-    set_piece_mode(2, "slow 0.1");
+    // The piece never finishes by itself, so only a Stop that cuts it short ends the download well
+    // (curl's speed limit would end it with an error, a minute on).
+    set_piece_mode(2, "stall");
     write_kit(tools_folder() / "clipping-2");
     start_app();
     EXPECT_EQ(call("get")["have"], true);
-    wait_for_request(piece_request(2));
-    // Long enough for curl to write its first buffer of the slow piece and a poll to report it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    auto asked = std::chrono::steady_clock::now();
+    // The page sees the bytes of the stalled piece arrive, beyond the two finished pieces.
+    const auto two_pieces = 2 * (pack_size() / 12);
+    ASSERT_NE(wait_for_report([&](const nlohmann::json& report) {
+                  return report.contains("got") && report["got"].get<std::uint64_t>() > two_pieces;
+              }),
+              nullptr);
     EXPECT_EQ(call("stop")["busy"], true);
     auto end = wait_for_end_report();
-    auto took = std::chrono::steady_clock::now() - asked;
-    // The piece alone would take about ten seconds at this speed; a busy machine may take a few to stop.
-    EXPECT_LT(took, std::chrono::seconds(6));
     EXPECT_EQ(base::write_json(end), R"({"error":"","have":true,"id":"clip"})");
     EXPECT_TRUE(fs::is_regular_file(tools_folder() / "clipping-2/bin/ffmpeg"));
     EXPECT_FALSE(fs::exists(tools_folder() / "downloading"));
-
-    // During the slow piece the page saw the bytes arrive, beyond the two finished pieces.
-    auto two_pieces = 2 * (pack_size() / 12);
-    bool saw_partial_piece = false;
-    for (const auto& report : reports())
-        saw_partial_piece |= report.contains("got") && report["got"].get<std::uint64_t>() > two_pieces;
-    EXPECT_TRUE(saw_partial_piece);
 }
 
 TEST_F(ToolPackTest, StopDuringTheUnpackKeepsTheKitOfBefore) {
@@ -342,10 +336,10 @@ TEST_F(ToolPackTest, ClosingTheWindowStopsARunningDownload) {
     auto& tools = start_app().app().state<tools::Tools>();
     call("get");
     wait_for_request(piece_request(3));
-    auto closing = std::chrono::steady_clock::now();
     EXPECT_EQ(stop_app(), 0);
-    // Exit waits about a second, not for the piece, which would take over a minute at this speed.
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    // Exit waits about a second, not for the piece, which would take over a minute at this speed: the
+    // server never got to its end.
+    EXPECT_EQ(ended_slow_pieces(), std::vector<std::string>{});
     // The download ends at its next poll; on a busy machine that may come after the exit's wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (tools.busy() && std::chrono::steady_clock::now() < deadline)

@@ -167,6 +167,10 @@ std::vector<std::string> ToolPackTest::requests() const {
     return lines_of(read_text(m_pieces / "requests.log"));
 }
 
+std::vector<std::string> ToolPackTest::ended_slow_pieces() const {
+    return lines_of(read_text(m_pieces / "ends.log"));
+}
+
 void ToolPackTest::wait_for_request(const std::string& path) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         auto seen = requests();
@@ -214,16 +218,20 @@ std::vector<nlohmann::json> ToolPackTest::reports() {
     return result;
 }
 
-nlohmann::json ToolPackTest::wait_for_end_report() {
+nlohmann::json ToolPackTest::wait_for_report(const std::function<bool(const nlohmann::json&)>& fits) {
     for (int attempt = 0; attempt < 3000; ++attempt) {
         for (const auto& report : reports()) {
-            if (report.contains("error"))
+            if (fits(report))
                 return report;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ADD_FAILURE() << "no end report";
+    ADD_FAILURE() << "no such report";
     return {};
+}
+
+nlohmann::json ToolPackTest::wait_for_end_report() {
+    return wait_for_report([](const nlohmann::json& report) { return report.contains("error"); });
 }
 
 } // namespace quillory::test_support

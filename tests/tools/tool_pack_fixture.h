@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,7 @@ class ToolPackTest : public ::testing::Test {
     // Serves these bytes as the pack, split into twelve pieces; options() expect them.
     void serve_pack(const std::string& pack);
     std::filesystem::path piece_path(int number) const;
-    // "slow SECONDS" (per KiB) or "chunked" for that piece.
+    // "slow SECONDS" (per KiB), "chunked" or "stall" for that piece.
     void set_piece_mode(int number, const std::string& mode);
 
     // A program at bin/NAME that runs the script with /bin/sh.
@@ -41,6 +42,8 @@ class ToolPackTest : public ::testing::Test {
     std::vector<std::string> log_lines(const std::string& name) const;
     // The piece paths the server was asked for, in order.
     std::vector<std::string> requests() const;
+    // The paths of the slow pieces whose last bytes the server went on to send, in order.
+    std::vector<std::string> ended_slow_pieces() const;
     void wait_for_request(const std::string& path);
 
     // Fixed programs of the machine, no sw_vers, the test server and the served pack.
@@ -55,6 +58,8 @@ class ToolPackTest : public ::testing::Test {
     std::string call_error(const std::string& op);
     // Every window.quilloryTool argument so far, in order.
     std::vector<nlohmann::json> reports();
+    // Waits for the first report that fits and answers it; null, and a failure, if none came.
+    nlohmann::json wait_for_report(const std::function<bool(const nlohmann::json&)>& fits);
     // Waits for a report with an "error" member and answers it.
     nlohmann::json wait_for_end_report();
 

@@ -54,9 +54,10 @@ class HeadlessPlatform : public Platform {
 
     // Every script evaluated in that window so far, in order (kept after the window closes).
     std::vector<std::string> scripts(const std::string& label) const;
-    // Waits until the window has evaluated at least count scripts; false on time-out.
+    // Waits until the window has evaluated at least count scripts; false on time-out. The default leaves
+    // a busy machine a minute.
     bool wait_for_scripts(const std::string& label, std::size_t count,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                          std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
     std::vector<std::string> browser_urls() const;
 
