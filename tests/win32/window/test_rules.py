@@ -30,12 +30,13 @@ def test_only_the_figma_sign_in_address_goes_to_the_browser(launch, address, han
     assert run.runtime.do("navigate", uri=address, user=True)["cancelled"] is (handed_off is not None)
     source = run.runtime.do("state")["source"]
     assert source == (FRONT_END if handed_off else address)
-    # A hand-off last of all, so that one the address above made would be on record before it.
+    # A hand-off last of all, so that one the address above made would most likely be on record by
+    # the time this one is. Each hand-off is a process of its own: they record in either order.
     last = SIGN_IN + "?last"
     run.runtime.do("navigate", uri=last, user=False)
     assert wait_until(lambda: last in run.browser_addresses())
-    expected = [handed_off, last] if handed_off else [last]
-    assert wait_until(lambda: run.browser_addresses() == expected), run.browser_addresses()
+    expected = sorted([handed_off, last] if handed_off else [last])
+    assert wait_until(lambda: sorted(run.browser_addresses()) == expected), run.browser_addresses()
     assert run.close() == 0
 
 
