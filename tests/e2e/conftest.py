@@ -75,6 +75,26 @@ def wait_until(condition, timeout=30):
     return condition()
 
 
+def settled_report(server, member, scrolls=-1):
+    """The page's latest report with that member (panel_report.js sends them), once the page has seen
+    more than that many scrolls and then reported no change for a moment: a position from before the
+    page settled sends the click elsewhere. Answers anyway if no scroll comes, so the wheel is turned
+    again."""
+    wait_until(lambda: any(member in r and r["scrolls"] > scrolls for r in server.reports()), timeout=10)
+    while True:
+        count = len(server.reports())
+        time.sleep(0.3)
+        if len(server.reports()) == count:
+            return [r for r in server.reports() if member in r][-1]
+
+
+def scroll_toward(server, window, member, report, spot):
+    """Turns the wheel once toward the spot, and answers the settled report after the scroll it makes:
+    on a busy machine the scroll reaches the page well after the wheel turns."""
+    xdotool("mousemove", "--window", window, "8", "450", "click", "5" if spot["y"] > 0 else "4")
+    return settled_report(server, member, report["scrolls"])
+
+
 def dialog_shown(title):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                            capture_output=True, text=True, timeout=20)

@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from conftest import SCREEN, browser_addresses, wait_until, window_ids, xdotool
+from conftest import SCREEN, browser_addresses, scroll_toward, settled_report, wait_until, window_ids, xdotool
 
 
 def browser_request(port, target):
@@ -90,15 +90,6 @@ def sign_in_view(server, condition=lambda view: True, timeout=60):
         time.sleep(0.05)
 
 
-def settled_view(server):
-    """The panel once no change has been reported for a moment: an older position lands the click elsewhere."""
-    while True:
-        count = len(server.reports())
-        time.sleep(0.3)
-        if len(server.reports()) == count:
-            return sign_in_view(server)
-
-
 @pytest.mark.x11
 def test_the_console_sign_in_panel_listens_when_pressed_and_shows_the_ticket_that_arrives(
         server, launch, console):
@@ -108,11 +99,12 @@ def test_the_console_sign_in_panel_listens_when_pressed_and_shows_the_ticket_tha
     sign_in_view(server)
     xdotool("windowactivate", "--sync", window)
 
+    report = settled_report(server, "signIn")
     for _ in range(20):
-        listen = settled_view(server)["listen"]
+        listen = report["signIn"]["listen"]
         if listen["shown"]:
             break
-        xdotool("mousemove", "--window", window, "8", "450", "click", "5" if listen["y"] > 0 else "4")
+        report = scroll_toward(server, window, "signIn", report, listen)
     else:
         raise AssertionError("could not scroll to the Listen button")
     xdotool("mousemove", "--window", window, str(listen["x"]), str(listen["y"]), "click", "1")

@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from conftest import wait_until, xdotool
+from conftest import scroll_toward, settled_report, wait_until, xdotool
 
 INTEROP = pathlib.Path(__file__).resolve().parents[1] / "interop"
 NODE = INTEROP / "node_modules" / "node" / "bin" / "node"
@@ -55,22 +55,14 @@ class Console:
         return next(call for call in self.latest(lambda view: any(c["args"] == args for c in view["calls"]))["calls"]
                     if call["args"] == args)
 
-    def settled(self):
-        """The page as it is once no change has been reported for a moment."""
-        while True:
-            count = len(self.server.reports())
-            time.sleep(0.2)
-            if len(self.server.reports()) == count:
-                return self.latest()
-
     def place(self, find):
         """Where find(view) is, scrolling the page with the wheel until it is on screen."""
+        report = settled_report(self.server, "console")
         for _ in range(20):
-            spot = find(self.settled())
+            spot = find(report["console"])
             if spot["shown"]:
                 return spot
-            xdotool("mousemove", "--window", self.window, "8", "450", "click", "5" if spot["y"] > 0 else "4")
-            time.sleep(0.2)
+            report = scroll_toward(self.server, self.window, "console", report, spot)
         raise AssertionError("could not scroll to the control")
 
     def click(self, find):
