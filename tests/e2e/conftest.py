@@ -16,7 +16,9 @@ import pytest
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[1] / "scripts"))
+sys.path.insert(0, str(HERE.parent / "support"))
 from page_server import PageServer  # noqa: E402
+from waiting import wait_until  # noqa: E402,F401  (the tests take it from here)
 
 PAGES = HERE / "pages"
 WEB = HERE.parents[1] / "web"
@@ -63,16 +65,6 @@ def pytest_collection_modifyitems(config, items):
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=20).stdout
-
-
-def wait_until(condition, timeout=30):
-    """Whether the condition held within the time, looking every tenth of a second."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
 
 
 def settled_report(server, member, scrolls=-1):

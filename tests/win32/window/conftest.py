@@ -5,11 +5,14 @@ import os
 import pathlib
 import shutil
 import subprocess
-import time
+import sys
 
 import pytest
 
 from stand_in import Listener
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from waiting import wait_until  # noqa: E402,F401  (the tests take it from here)
 
 PROGRAM = os.environ["QUILLORY_WINDOW_PROGRAM"]
 RUNTIME = os.environ["QUILLORY_WINDOW_RUNTIME"]
@@ -47,7 +50,8 @@ def installed_runtime():
         f'"pv"="{VERSION}"\r\n\r\n'
         f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\{RUNTIME_KEY}]\r\n"
         f'"EBWebView"="{windows_folder}"\r\n')
-    assert wine("regedit", "/S", str(registry)).returncode == 0
+    done = wine("regedit", "/S", str(registry))
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr)
     # The system-browser hand-off starts the system's rundll32: here a recorder of its arguments.
     shutil.copy(RECORDER, PREFIX / "drive_c/windows/system32/rundll32.exe")
     # Keeps Wine's server and services up between the runs of the program.
@@ -138,12 +142,3 @@ def downloads():
     for entry in DOWNLOADS.iterdir():
         entry.unlink()
     return DOWNLOADS
-
-
-def wait_until(condition, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
