@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <thread>
 
 namespace quillory::base {
@@ -57,9 +56,9 @@ template <typename Condition> bool eventually(Condition condition) {
 
 TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {
     ThreadGroup group;
-    std::promise<void> go, release;
+    // Promises rather than std::latch: the atomic waits of mingw's GCC 12.2 library can miss a wake-up.
+    std::promise<void> go, release, late_in_group;
     std::shared_future<void> may_start = go.get_future().share(), released = release.get_future().share();
-    std::latch late_in_group(1);
     std::atomic<bool> late_done{false}, joined{false};
     ASSERT_TRUE(group.start([&, may_start, released] {
         may_start.wait();
@@ -67,7 +66,7 @@ TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {
             released.wait();
             late_done = true;
         }));
-        late_in_group.count_down();
+        late_in_group.set_value();
     }));
     bool late_done_when_joined = false;
     std::thread owner([&] {
@@ -78,7 +77,7 @@ TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {
     // join_all has taken the list once the waiting thread no longer counts as running.
     EXPECT_TRUE(eventually([&] { return group.running() == 0; }));
     go.set_value();
-    late_in_group.wait();
+    late_in_group.get_future().wait();
     // The late thread counts until join_all takes it too; it cannot end before it is released.
     EXPECT_TRUE(eventually([&] { return group.running() == 0 || joined; }));
     EXPECT_FALSE(joined);
