@@ -5,8 +5,16 @@ from conftest import wait_until
 
 def stored_on_disk(home, value):
     """Whether the web view's site storage files hold the value (it writes values as UTF-16)."""
-    return any(value.encode("utf-16-le") in path.read_bytes()
-               for path in (home / "data").rglob("*.localstorage*") if path.is_file())
+    return any(value.encode("utf-16-le") in contents(path)
+               for path in (home / "data").rglob("*.localstorage*"))
+
+
+def contents(path):
+    """The file's bytes, or none when it went between listing and reading, as SQLite's journal does."""
+    try:
+        return path.read_bytes()
+    except (FileNotFoundError, IsADirectoryError):
+        return b""
 
 
 def test_cookies_and_local_storage_are_there_after_a_restart(server, launch, home):
