@@ -149,10 +149,10 @@ def engine_processes(home):
     for entry in pathlib.Path("/proc").iterdir():
         try:
             words = (entry / "cmdline").read_bytes().split(b"\0")
-        except OSError:
+            if kit.encode() in words:
+                found.append((int(entry.name), os.getpgid(int(entry.name))))
+        except OSError:  # it ended while being looked at
             continue
-        if kit.encode() in words:
-            found.append((int(entry.name), os.getpgid(int(entry.name))))
     return found
 
 
