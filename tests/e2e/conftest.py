@@ -69,15 +69,15 @@ def xdotool(*args):
 
 def settled_report(server, member, scrolls=-1):
     """The page's latest report with that member (panel_report.js sends them), once the page has seen
-    more than that many scrolls and then reported no change for a moment: a position from before the
-    page settled sends the click elsewhere. Answers anyway if no scroll comes, so the wheel is turned
-    again."""
-    wait_until(lambda: any(member in r and r["scrolls"] > scrolls for r in server.reports()), timeout=10)
-    while True:
-        count = len(server.reports())
-        time.sleep(0.3)
-        if len(server.reports()) == count:
-            return [r for r in server.reports() if member in r][-1]
+    more than that many scrolls and the panel stands still: a position from before it settled sends the
+    click elsewhere. Answers anyway if no scroll comes, so the wheel is turned again."""
+    def latest():
+        return next((r for r in reversed(server.reports()) if member in r), None)
+    wait_until(lambda: (report := latest()) is not None and report["scrolls"] > scrolls and report["still"],
+               timeout=10)
+    report = latest()
+    assert report is not None, "the page sent no report of " + member
+    return report
 
 
 def scroll_toward(server, window, member, report, spot):
