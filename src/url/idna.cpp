@@ -44,7 +44,6 @@ std::u32string map(std::u32string_view domain) {
         case IdnaStatus::Ignored:
             break;
         case IdnaStatus::Valid:
-        case IdnaStatus::Deviation:
         case IdnaStatus::Disallowed: // left in place for the validity check to refuse
             mapped.push_back(c);
             break;
@@ -70,10 +69,8 @@ bool is_valid_label(std::u32string_view label) {
         return false;
     if (!label.empty() && is_mark(label.front()))
         return false;
-    const bool statuses_ok = std::all_of(label.begin(), label.end(), [](char32_t c) {
-        const IdnaStatus status = idna_mapping(c).status;
-        return status == IdnaStatus::Valid || status == IdnaStatus::Deviation;
-    });
+    const bool statuses_ok = std::all_of(
+        label.begin(), label.end(), [](char32_t c) { return idna_mapping(c).status == IdnaStatus::Valid; });
     return statuses_ok && satisfies_joiner_rules(label);
 }
 
