@@ -230,6 +230,7 @@ def main():
             write(out, DataFolder(folder, version))
         os.replace(output + ".part", output)
     except DataError as error:
+        os.remove(output + ".part")
         sys.exit(f"unicode_tables.py: {error}")
 
 
