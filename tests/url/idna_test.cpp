@@ -1,6 +1,7 @@
 #include "url/idna.h"
 #include "url/nfc.h"
 #include "url/punycode.h"
+#include "url/unicode_data.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,18 @@ TEST(Nfc, ComposesDecomposesAndReorders) {
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(to_nfc(input), expected);
+}
+
+TEST(UnicodeData, GivesUnassignedCodePointsTheirDefaultBidiClass) {
+    using quillory::url::unicode_data::bidi_class;
+    using quillory::url::unicode_data::BidiClass;
+    // Unassigned in Unicode 18, in blocks kept for one direction, and a noncharacter.
+    const std::pair<char32_t, BidiClass> cases[] = {
+        {0x05FF, BidiClass::R},    {0x1EFFF, BidiClass::R}, {0x070E, BidiClass::AL},
+        {0x1EEFF, BidiClass::AL},  {0x20CF, BidiClass::ET}, {0xFDD0, BidiClass::BN},
+        {0x10FFFF, BidiClass::BN}, {0x0378, BidiClass::L},  {0x05D0, BidiClass::R},
+        {0x10ED9, BidiClass::AL},  {0x0041, BidiClass::L},
+    };
+    for (const auto& [code_point, expected] : cases)
+        EXPECT_EQ(bidi_class(code_point), expected) << std::hex << static_cast<std::uint32_t>(code_point);
 }
