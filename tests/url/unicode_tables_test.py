@@ -41,7 +41,7 @@ class Generator(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0)
         for word in words:
             self.assertIn(word, result.stderr)
-        self.assertFalse(os.path.exists(self.output), "no tables are left behind")
+        self.assertEqual(os.listdir(self.work), ["unicode"], "no tables, whole or in part, are left behind")
 
     def test_writes_the_tables_from_the_files_as_they_are(self):
         result = self.generate()
