@@ -71,6 +71,11 @@ TEST(Idna, MapsAndEncodesNontransitionally) {
         {"a.\xcc\x81"
          "b",
          std::nullopt, "nor any later label"},
+        {"\xd2\x88"
+         "a",
+         std::nullopt, "nor with an enclosing mark"},
+        {"\xef\xb7\xba", std::nullopt,
+         "the longest mapping, eighteen code points with spaces, which no right-to-left label may hold"},
     };
     for (const auto& c : cases)
         check(c);

@@ -71,6 +71,11 @@ class Generator(unittest.TestCase):
              lambda text: text.replace("002F          ; valid ", "002F          ; disallowed_STD3_valid ", 1))
         self.assert_refused("unknown status \"disallowed_STD3_valid\"")
 
+    def test_refuses_a_mapped_row_without_its_mapping(self):
+        edit(self.folder, "IdnaMappingTable.txt",
+             lambda text: text.replace("0041          ; mapped     ; 0061", "0041          ; mapped     ;     ", 1))
+        self.assert_refused("IdnaMappingTable.txt: 0041 is mapped")
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
