@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # The official MCP client, Inspector and conformance suite, and the Node they run on, as locked.
 npm ci --prefix tests/interop --no-audit --no-fund --loglevel=error
+# The reference URL implementation that the URL library is compared with, as locked.
+npm ci --prefix tests/url/reference --no-audit --no-fund --loglevel=error
 jobs=$(nproc)
 
 step() { # step NAME COMMAND...: runs the command and says how long it took

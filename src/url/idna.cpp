@@ -20,11 +20,6 @@ const base::Error invalid_domain{"invalid international domain name"};
 
 constexpr std::u32string_view ace_prefix = U"xn--";
 
-// Punycode takes time in the square of a label's length. DNS carries labels of 63 octets at most, so
-// refusing longer Punycode than this loses no real name and keeps a hostile page from stalling the
-// parser. Each code point takes at least one character of Punycode, so a longer label needs no trying.
-constexpr std::size_t max_punycode_length = 1000;
-
 bool is_ascii(char32_t c) {
     return c < 0x80;
 }
@@ -44,7 +39,6 @@ std::u32string map(std::u32string_view domain) {
         case IdnaStatus::Ignored:
             break;
         case IdnaStatus::Valid:
-        case IdnaStatus::Deviation:
         case IdnaStatus::Disallowed: // left in place for the validity check to refuse
             mapped.push_back(c);
             break;
@@ -70,17 +64,15 @@ bool is_valid_label(std::u32string_view label) {
         return false;
     if (!label.empty() && is_mark(label.front()))
         return false;
-    const bool statuses_ok = std::all_of(label.begin(), label.end(), [](char32_t c) {
-        const IdnaStatus status = idna_mapping(c).status;
-        return status == IdnaStatus::Valid || status == IdnaStatus::Deviation;
-    });
+    const bool statuses_ok = std::all_of(
+        label.begin(), label.end(), [](char32_t c) { return idna_mapping(c).status == IdnaStatus::Valid; });
     return statuses_ok && satisfies_joiner_rules(label);
 }
 
 // A label in its Unicode form: an "xn--" label decoded, any other as it is.
 base::Result<std::u32string> unicode_label(std::u32string label) {
     if (label.starts_with(ace_prefix)) {
-        if (!all_ascii(label) || label.size() - ace_prefix.size() > max_punycode_length)
+        if (!all_ascii(label))
             return invalid_domain;
         const std::string ascii(label.begin() + ace_prefix.size(), label.end());
         auto decoded = punycode::decode(ascii);
@@ -113,10 +105,9 @@ base::Result<std::string> domain_to_ascii(std::string_view utf8_domain) {
             ascii += base::utf8_encode(labels[i]);
             continue;
         }
-        if (labels[i].size() > max_punycode_length)
-            return invalid_domain;
+        // Punycode longer than decoding takes would not read back.
         auto encoded = punycode::encode(labels[i]);
-        if (!encoded || encoded->size() > max_punycode_length)
+        if (!encoded || encoded->size() > punycode::max_length)
             return invalid_domain;
         ascii += "xn--" + *encoded;
     }

@@ -57,6 +57,8 @@ bool is_scalar_value(char32_t c) {
 } // namespace
 
 std::optional<std::u32string> decode(std::string_view text) {
+    if (text.size() > max_length)
+        return std::nullopt;
     std::u32string output;
     // The basic code points come before the last delimiter; without any, a leading "-" is no delimiter.
     const std::size_t last_delimiter = text.rfind(delimiter);
@@ -104,6 +106,8 @@ std::optional<std::u32string> decode(std::string_view text) {
 }
 
 std::optional<std::string> encode(std::u32string_view text) {
+    if (text.size() > max_length)
+        return std::nullopt;
     std::string output;
     for (char32_t c : text) {
         if (is_basic(c))

@@ -7,14 +7,6 @@ namespace quillory::url::unicode_data {
 
 namespace {
 
-// Each row holds from its first code point up to the next row's; the first row starts at U+0000.
-struct IdnaRow {
-    char32_t first;
-    IdnaStatus status;
-    std::uint16_t mapping_offset;
-    std::uint8_t mapping_length;
-};
-
 struct Decomposition {
     char32_t code_point;
     std::uint16_t offset;
@@ -27,39 +19,32 @@ struct Composition {
     char32_t composite;
 };
 
-// Code points outside every range have the type's default value.
-template <typename T> struct ValueRange {
-    char32_t first;
-    char32_t last;
-    T value;
-};
-
+// The tables of runs hold one entry wherever the value changes, from U+0000 on: its first code point
+// above eight bits of value. The IDNA rows keep the status in bits 5 to 7 and the length of the
+// mapping below, with the mapping's offset in idna_mapping_offsets.
 #include "unicode_tables.inc"
 
-template <typename T, std::size_t N>
-T find_value(const ValueRange<T> (&table)[N], char32_t code_point, T outside) {
-    const auto* range = std::upper_bound(std::begin(table), std::end(table), code_point,
-                                         [](char32_t c, const ValueRange<T>& r) { return c < r.first; });
-    if (range == std::begin(table) || code_point > std::prev(range)->last)
-        return outside;
-    return std::prev(range)->value;
+template <std::size_t N> std::uint8_t run_value(const std::uint32_t (&runs)[N], char32_t code_point) {
+    const auto* run = std::upper_bound(std::begin(runs), std::end(runs), code_point << 8 | 0xFF);
+    return static_cast<std::uint8_t>(*std::prev(run) & 0xFF);
 }
 
 } // namespace
 
 IdnaMapping idna_mapping(char32_t code_point) {
-    const auto* row = std::upper_bound(std::begin(idna_rows), std::end(idna_rows), code_point,
-                                       [](char32_t c, const IdnaRow& r) { return c < r.first; }) -
-                      1;
-    return {row->status, std::u32string_view(idna_mapping_pool + row->mapping_offset, row->mapping_length)};
+    const auto* row =
+        std::upper_bound(std::begin(idna_rows), std::end(idna_rows), code_point << 8 | 0xFF) - 1;
+    const std::uint16_t offset = idna_mapping_offsets[row - std::begin(idna_rows)];
+    return {static_cast<IdnaStatus>(*row >> 5 & 0x7),
+            std::u32string_view(idna_mapping_pool + offset, *row & 0x1F)};
 }
 
 std::uint8_t combining_class(char32_t code_point) {
-    return find_value(combining_classes, code_point, std::uint8_t{0});
+    return run_value(combining_class_runs, code_point);
 }
 
 bool is_mark(char32_t code_point) {
-    return find_value(marks, code_point, false);
+    return run_value(mark_runs, code_point) != 0;
 }
 
 std::u32string_view canonical_decomposition(char32_t code_point) {
@@ -82,11 +67,11 @@ char32_t primary_composite(char32_t first, char32_t second) {
 }
 
 BidiClass bidi_class(char32_t code_point) {
-    return find_value(bidi_classes, code_point, BidiClass::Other);
+    return static_cast<BidiClass>(run_value(bidi_class_runs, code_point));
 }
 
 JoiningType joining_type(char32_t code_point) {
-    return find_value(joining_types, code_point, JoiningType::U);
+    return static_cast<JoiningType>(run_value(joining_type_runs, code_point));
 }
 
 } // namespace quillory::url::unicode_data

@@ -1,19 +1,19 @@
 #pragma once
 
-// Properties of code points, from tables generated at build time out of the Unicode data of the build
-// machine's Python (python3-idna for the IDNA mapping and the joining types).
+// Properties of code points, from tables generated at build time out of the Unicode data files kept in
+// src/url/unicode/ (the version is in unicode_tables.cmake).
 
 #include <cstdint>
 #include <string_view>
 
 namespace quillory::url::unicode_data {
 
-// UTS #46 statuses with UseSTD3ASCIIRules off, so no STD3 statuses remain.
-enum class IdnaStatus : std::uint8_t { Valid, Mapped, Deviation, Ignored, Disallowed };
+// UTS #46 statuses for nontransitional processing, where a deviation (ß, ς, the joiners) is valid.
+enum class IdnaStatus : std::uint8_t { Valid, Mapped, Ignored, Disallowed };
 
 struct IdnaMapping {
     IdnaStatus status;
-    std::u32string_view mapping; // what a mapped code point (or a deviation, when transitional) becomes
+    std::u32string_view mapping; // what a mapped code point becomes
 };
 IdnaMapping idna_mapping(char32_t code_point);
 

@@ -1,19 +1,32 @@
-# The Unicode tables of the domain-name step, generated into the build folder from Debian's python3
-# and python3-idna. One Debian release keeps the two at one Unicode version, which a Python of one's own
-# (with another idna, or none) need not, so the system's interpreter runs the generator.
-find_program(QUILLORY_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-execute_process(COMMAND ${QUILLORY_SYSTEM_PYTHON} -c "import idna.uts46data as d; print(d.__file__)"
-                OUTPUT_VARIABLE idna_data_file OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE idna_found)
-if(NOT idna_found EQUAL 0)
-    message(FATAL_ERROR "the Unicode tables need the python3-idna package")
-endif()
+# The Unicode tables of the domain-name step, generated into the build folder from the Unicode data files
+# in src/url/unicode/, so that every machine builds the same tables whatever its Python or packages
+# carry. The generator reads the files with nothing but Python's standard library.
+set(QUILLORY_UNICODE_VERSION 18.0.0)
+set(unicode_data_dir ${CMAKE_CURRENT_SOURCE_DIR}/unicode)
+set(unicode_data_files
+    DerivedBidiClass.txt
+    DerivedCombiningClass.txt
+    DerivedGeneralCategory.txt
+    DerivedJoiningType.txt
+    DerivedNormalizationProps.txt
+    IdnaMappingTable.txt
+    UnicodeData.txt)
+set(unicode_data_paths)
+foreach(file IN LISTS unicode_data_files)
+    if(NOT EXISTS ${unicode_data_dir}/${file})
+        message(FATAL_ERROR "the Unicode tables need ${unicode_data_dir}/${file} (Unicode ${QUILLORY_UNICODE_VERSION})")
+    endif()
+    list(APPEND unicode_data_paths ${unicode_data_dir}/${file})
+endforeach()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(unicode_tables ${CMAKE_CURRENT_BINARY_DIR}/generated/unicode_tables.inc)
 add_custom_command(OUTPUT ${unicode_tables}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
-                   COMMAND ${QUILLORY_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/unicode_tables.py ${unicode_tables}
-                   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unicode_tables.py ${idna_data_file}
-                   COMMENT "Generating the Unicode tables"
+                   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/unicode_tables.py
+                           ${QUILLORY_UNICODE_VERSION} ${unicode_data_dir} ${unicode_tables}
+                   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unicode_tables.py ${unicode_data_paths}
+                   COMMENT "Generating the Unicode ${QUILLORY_UNICODE_VERSION} tables"
                    VERBATIM)
 target_sources(quillory_url PRIVATE ${unicode_tables})
 target_include_directories(quillory_url PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

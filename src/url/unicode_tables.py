@@ -1,155 +1,237 @@
 #!/usr/bin/env python3
-"""Writes the Unicode tables that the domain-name step needs as a C++ fragment: the IDNA mapping of
-UTS #46 from python3-idna, and from Python's unicodedata the canonical decompositions and compositions
-(NFC), the combining classes, the marks, the bidi classes and, again from python3-idna, the joining
-types. Both sources must be of one Unicode version, or the tables would disagree with each other.
+"""Writes the Unicode tables that the domain-name step needs as a C++ fragment, from the raw Unicode
+data files kept beside this script: UTS #46's IdnaMappingTable.txt for the mapping and the statuses,
+and from the Character Database UnicodeData.txt (canonical decompositions), DerivedNormalizationProps.txt
+(the exclusions from composition), DerivedCombiningClass.txt, DerivedGeneralCategory.txt (the marks),
+DerivedBidiClass.txt (with its defaults for unassigned code points) and DerivedJoiningType.txt. Every
+file must be of the version given, so that the tables agree with each other. Only the files are read:
+nothing comes from the Python that runs this.
 
-Usage: unicode_tables.py OUTPUT"""
+Usage: unicode_tables.py VERSION DATA_FOLDER OUTPUT"""
 
+import os
 import sys
-import unicodedata
-
-import idna.idnadata
-import idna.uts46data
 
 LAST_CODE_POINT = 0x10FFFF
-HANGUL_SYLLABLES = range(0xAC00, 0xD7A4)
+CODE_POINTS = LAST_CODE_POINT + 1
 
-# The bidi classes that the rules for right-to-left labels name; the others are all alike to them.
-BIDI_CLASSES = ["L", "R", "AL", "AN", "EN", "ES", "CS", "ET", "ON", "BN", "NSM"]
-JOINING_TYPES = {"C", "D", "L", "R", "T"}
+# The statuses of the table's 16.0 format onward. The URL's processing is nontransitional, so a
+# deviation stays as it is, as a valid code point does.
+IDNA_STATUSES = {"valid": "Valid", "deviation": "Valid", "mapped": "Mapped", "ignored": "Ignored",
+                 "disallowed": "Disallowed"}
+# The order of the C++ enumerations.
+STATUS_VALUES = ["Valid", "Mapped", "Ignored", "Disallowed"]
+BIDI_CLASSES = ["L", "R", "AL", "AN", "EN", "ES", "CS", "ET", "ON", "BN", "NSM", "Other"]
+JOINING_TYPES = ["U", "C", "D", "L", "R", "T"]
+# The long names that DerivedBidiClass.txt's @missing lines use.
+BIDI_LONG_NAMES = {"Left_To_Right": "L", "Right_To_Left": "R", "Arabic_Letter": "AL", "Arabic_Number": "AN",
+                   "European_Number": "EN", "European_Separator": "ES", "Common_Separator": "CS",
+                   "European_Terminator": "ET", "Other_Neutral": "ON", "Boundary_Neutral": "BN",
+                   "Nonspacing_Mark": "NSM"}
 
 
-def idna_rows():
-    """(first, status, mapping) rows, UseSTD3ASCIIRules off: the STD3 statuses count as valid or mapped."""
-    rows = []
-    for row in idna.uts46data.uts46data:
-        first, status = row[0], row[1]
-        mapping = row[2] if len(row) == 3 else None
-        if status == "3":
-            status = "M" if mapping is not None else "V"
-        if rows and mapping is None and rows[-1][1] == status and rows[-1][2] is None:
+class DataError(Exception):
+    pass
+
+
+def split_fields(line):
+    return [field.strip() for field in line.split(";")]
+
+
+class DataFolder:
+    def __init__(self, folder, version):
+        self.folder = folder
+        self.version = version
+
+    def lines(self, name, version_mark):
+        """The file's data lines as lists of stripped fields, after checking its header names the version."""
+        path = os.path.join(self.folder, name)
+        try:
+            with open(path, encoding="utf-8") as file:
+                text = file.read().splitlines()
+        except OSError as error:
+            raise DataError(f"cannot read {path}: {error.strerror}") from None
+        if version_mark is not None:
+            header = "\n".join(text[:20])
+            if version_mark not in header:
+                raise DataError(f"{path} is not of Unicode {self.version}: its header lacks \"{version_mark}\"")
+        data_lines = [line for line in text if line.split("#", 1)[0].strip()]
+        missing_lines = [line[len("# @missing:"):] for line in text if line.startswith("# @missing:")]
+        return ([split_fields(line.split("#", 1)[0]) for line in data_lines],
+                [split_fields(line) for line in missing_lines])
+
+    def derived(self, name):
+        """A derived property file's data lines and its @missing lines, which give the values of code
+        points that the data lines leave out, a later one over an earlier."""
+        return self.lines(name, f"{name[:-4]}-{self.version}.txt")
+
+
+def code_point_range(text):
+    first, _, last = text.partition("..")
+    return range(int(first, 16), int(last or first, 16) + 1)
+
+
+def code_points_of(text):
+    return [int(field, 16) for field in text.split()]
+
+
+def idna_mapping(data):
+    """Per code point, (status, mapping)."""
+    statuses = [None] * CODE_POINTS
+    mappings = {}
+    for fields in data.lines("IdnaMappingTable.txt", f"Version: {data.version}")[0]:
+        status = IDNA_STATUSES.get(fields[1])
+        if status is None:
+            raise DataError(f"IdnaMappingTable.txt: unknown status \"{fields[1]}\" (not the 16.0 format?)")
+        mapping = code_points_of(fields[2]) if len(fields) > 2 else []
+        if fields[1] == "deviation":
+            mapping = []  # what transitional processing would map it to
+        if (status == "Mapped") != bool(mapping):
+            raise DataError(f"IdnaMappingTable.txt: {fields[0]} is {fields[1]} with mapping \"{fields[2:]}\"")
+        for code_point in code_point_range(fields[0]):
+            statuses[code_point] = status
+            if status == "Mapped":
+                mappings[code_point] = tuple(mapping)
+    missing = [c for c in range(CODE_POINTS) if statuses[c] is None]
+    if missing:
+        raise DataError(f"IdnaMappingTable.txt gives no status for U+{missing[0]:04X}")
+    return statuses, mappings
+
+
+def property_values(data, name, default, spell=lambda value: value):
+    """Per code point, the value of a derived property file, starting from its @missing lines."""
+    lines, missing = data.derived(name)
+    values = [default] * CODE_POINTS
+    for where, value in missing:
+        for code_point in code_point_range(where):
+            values[code_point] = spell(value)
+    for fields in lines:
+        value = spell(fields[1])
+        for code_point in code_point_range(fields[0]):
+            values[code_point] = value
+    return values
+
+
+def unicode_data(data, categories):
+    """The canonical decomposition mappings of UnicodeData.txt, after checking that it assigns the code
+    points that DerivedGeneralCategory.txt of the version does (UnicodeData.txt has no header)."""
+    mappings = {}
+    assigned = [False] * CODE_POINTS
+    range_start = None
+    for fields in data.lines("UnicodeData.txt", None)[0]:
+        code_point = int(fields[0], 16)
+        if fields[1].endswith(", First>"):
+            range_start = code_point
             continue
-        rows.append((first, status, mapping))
-    if rows[0][0] != 0:
-        sys.exit("unicode_tables.py: the IDNA mapping does not start at U+0000")
-    return rows
+        for c in range(range_start if fields[1].endswith(", Last>") else code_point, code_point + 1):
+            assigned[c] = True
+        if fields[5] and not fields[5].startswith("<"):
+            mappings[code_point] = code_points_of(fields[5])
+    for c in range(CODE_POINTS):
+        if assigned[c] != (categories[c] != "Cn"):
+            raise DataError(f"UnicodeData.txt is not of Unicode {data.version}: it and "
+                            f"DerivedGeneralCategory-{data.version}.txt differ on U+{c:04X}")
+    return mappings
 
 
-def ranges(value_of):
-    """Maximal (first, last, value) runs of code points whose value is not None."""
-    runs = []
-    for code_point in range(LAST_CODE_POINT + 1):
-        value = value_of(code_point)
-        if value is None:
-            continue
-        if runs and runs[-1][1] == code_point - 1 and runs[-1][2] == value:
-            runs[-1][1] = code_point
-        else:
-            runs.append([code_point, code_point, value])
-    return runs
+def full_decomposition(mappings, code_point):
+    if code_point not in mappings:
+        return [code_point]
+    return [c for part in mappings[code_point] for c in full_decomposition(mappings, part)]
 
 
-def canonical_decomposition(code_point):
-    """The full canonical decomposition, or None; Hangul syllables decompose by arithmetic instead."""
-    if code_point in HANGUL_SYLLABLES:
-        return None
-    text = unicodedata.normalize("NFD", chr(code_point))
-    return text if text != chr(code_point) else None
-
-
-def compositions():
-    """(first, second, composite) for each primary composite: a pair that NFC puts back together."""
-    pairs = []
-    for code_point in range(LAST_CODE_POINT + 1):
-        fields = unicodedata.decomposition(chr(code_point)).split()
-        if len(fields) != 2 or fields[0].startswith("<"):
-            continue
-        if unicodedata.normalize("NFC", chr(code_point)) != chr(code_point):
-            continue  # excluded from composition
-        pairs.append((int(fields[0], 16), int(fields[1], 16), code_point))
-    return sorted(pairs)
-
-
-def joining_type(code_point):
-    value = idna.idnadata.joining_types.get(code_point)
-    if value is None:
-        return None
-    letter = chr(value) if isinstance(value, int) else value
-    return letter if letter in JOINING_TYPES else None
-
-
-def bidi_class(code_point):
-    name = unicodedata.bidirectional(chr(code_point))
-    return name if name in BIDI_CLASSES else None
-
-
-def code_points(text):
-    return ", ".join(f"0x{ord(c):X}" for c in text)
+def runs(values):
+    """(first, value) wherever the value changes, from U+0000."""
+    result = []
+    for code_point, value in enumerate(values):
+        if not result or result[-1][1] != value:
+            result.append((code_point, value))
+    return result
 
 
 class Pool:
-    """One array of code points that the rows of a table point into."""
+    """One array of code points that the rows of a table point into; a text already in it is shared."""
 
-    def __init__(self, limit):
-        self.items = []
-        self.limit = limit
+    def __init__(self):
+        self.text = ""
 
-    def add(self, text):
-        offset = len(self.items)
-        self.items.extend(text)
-        if len(self.items) > self.limit or len(text) > 0xFF:
-            sys.exit("unicode_tables.py: a pool outgrew its offsets")
+    def add(self, code_points):
+        text = "".join(map(chr, code_points))
+        offset = self.text.find(text)
+        if offset < 0:
+            offset = len(self.text)
+            self.text += text
+        if len(self.text) > 0xFFFF or len(text) > 0x1F:
+            raise DataError("a pool outgrew its offsets")
         return offset
 
+    def spelled(self):
+        return ", ".join(f"0x{ord(c):X}" for c in self.text)
 
-def write(out):
-    versions = {unicodedata.unidata_version, idna.uts46data.__version__, idna.idnadata.__version__}
-    if len(versions) != 1:
-        sys.exit(f"unicode_tables.py: python3-idna and unicodedata differ in Unicode version: {versions}")
 
-    out.write(f"// Generated by src/url/unicode_tables.py from Unicode {unicodedata.unidata_version}; do not edit.\n\n")
+def write(out, data):
+    statuses, idna_mappings = idna_mapping(data)
+    categories = property_values(data, "DerivedGeneralCategory.txt", "Cn")
+    decomposition_mappings = unicode_data(data, categories)
+    exclusions = {c for fields in data.derived("DerivedNormalizationProps.txt")[0]
+                  if fields[1] == "Full_Composition_Exclusion" for c in code_point_range(fields[0])}
+    combining_classes = property_values(data, "DerivedCombiningClass.txt", 0,
+                                        lambda name: 0 if name == "Not_Reordered" else int(name))
+    bidi_classes = property_values(
+        data, "DerivedBidiClass.txt", "L",
+        lambda name: BIDI_LONG_NAMES.get(name, name if name in BIDI_CLASSES else "Other"))
+    joining_types = property_values(data, "DerivedJoiningType.txt", "U",
+                                    lambda name: "U" if name == "Non_Joining" else name)
+    if set(joining_types) - set(JOINING_TYPES):
+        raise DataError(f"DerivedJoiningType.txt: unknown types {set(joining_types) - set(JOINING_TYPES)}")
 
-    statuses = {"V": "Valid", "M": "Mapped", "D": "Deviation", "I": "Ignored", "X": "Disallowed"}
-    mapping_pool = Pool(0xFFFF)
-    rows = []
-    for first, status, mapping in idna_rows():
-        offset = mapping_pool.add(mapping) if mapping else 0
+    out.write(f"// Generated by src/url/unicode_tables.py from the Unicode {data.version} files; do not edit.\n\n")
+
+    # Each row packs the first code point of a run, its status and its mapping's length; the mapping's
+    # offset in the pool is in a parallel array, as only mapped rows have one.
+    mapping_pool = Pool()
+    rows, offsets = [], []
+    for code_point, (status, mapping) in runs([(s, idna_mappings.get(c)) for c, s in enumerate(statuses)]):
+        offsets.append(mapping_pool.add(mapping) if mapping else 0)
         length = len(mapping) if mapping else 0
-        rows.append(f"{{0x{first:X}, IdnaStatus::{statuses[status]}, {offset}, {length}}}")
-    out.write("constexpr char32_t idna_mapping_pool[] = {" + code_points(mapping_pool.items) + "};\n")
-    out.write("constexpr IdnaRow idna_rows[] = {\n" + ",\n".join(rows) + "};\n\n")
+        rows.append(f"0x{code_point << 8 | STATUS_VALUES.index(status) << 5 | length:X}")
+    out.write(f"constexpr char32_t idna_mapping_pool[] = {{{mapping_pool.spelled()}}};\n")
+    out.write("constexpr std::uint32_t idna_rows[] = {" + ", ".join(rows) + "};\n")
+    out.write("constexpr std::uint16_t idna_mapping_offsets[] = {" + ", ".join(map(str, offsets)) + "};\n\n")
 
-    decomposition_pool = Pool(0xFFFF)
+    decomposition_pool = Pool()
     decompositions = []
-    for code_point in range(LAST_CODE_POINT + 1):
-        text = canonical_decomposition(code_point)
-        if text:
-            decompositions.append(f"{{0x{code_point:X}, {decomposition_pool.add(text)}, {len(text)}}}")
-    out.write("constexpr char32_t decomposition_pool[] = {" + code_points(decomposition_pool.items) + "};\n")
+    for code_point in sorted(decomposition_mappings):
+        text = full_decomposition(decomposition_mappings, code_point)
+        decompositions.append(f"{{0x{code_point:X}, {decomposition_pool.add(text)}, {len(text)}}}")
+    out.write(f"constexpr char32_t decomposition_pool[] = {{{decomposition_pool.spelled()}}};\n")
     out.write("constexpr Decomposition decompositions[] = {\n" + ",\n".join(decompositions) + "};\n\n")
 
-    pairs = [f"{{0x{a:X}, 0x{b:X}, 0x{c:X}}}" for a, b, c in compositions()]
-    out.write("constexpr Composition compositions[] = {\n" + ",\n".join(pairs) + "};\n\n")
+    pairs = sorted((m[0], m[1], c) for c, m in decomposition_mappings.items() if len(m) == 2 and c not in exclusions)
+    out.write("constexpr Composition compositions[] = {\n" +
+              ",\n".join(f"{{0x{a:X}, 0x{b:X}, 0x{c:X}}}" for a, b, c in pairs) + "};\n\n")
 
-    def table(name, value_type, value_of, spell):
-        runs = ranges(value_of)
-        body = ",\n".join(f"{{0x{first:X}, 0x{last:X}, {spell(value)}}}" for first, last, value in runs)
-        out.write(f"constexpr ValueRange<{value_type}> {name}[] = {{\n{body}}};\n\n")
+    def table(name, values):
+        body = ", ".join(f"0x{first << 8 | value:X}" for first, value in runs(values))
+        out.write(f"constexpr std::uint32_t {name}[] = {{{body}}};\n\n")
 
-    table("combining_classes", "std::uint8_t",
-          lambda cp: unicodedata.combining(chr(cp)) or None, str)
-    table("marks", "bool",
-          lambda cp: True if unicodedata.category(chr(cp)).startswith("M") else None, lambda _: "true")
-    table("bidi_classes", "BidiClass", bidi_class, lambda name: f"BidiClass::{name}")
-    table("joining_types", "JoiningType", joining_type, lambda letter: f"JoiningType::{letter}")
+    table("combining_class_runs", combining_classes)
+    table("mark_runs", [1 if category.startswith("M") else 0 for category in categories])
+    table("bidi_class_runs", [BIDI_CLASSES.index(name) for name in bidi_classes])
+    table("joining_type_runs", [JOINING_TYPES.index(name) for name in joining_types])
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    with open(sys.argv[1], "w", encoding="ascii") as out:
-        write(out)
+    version, folder, output = sys.argv[1:]
+    try:
+        with open(output + ".part", "w", encoding="ascii") as out:
+            write(out, DataFolder(folder, version))
+        os.replace(output + ".part", output)
+    except DataError as error:
+        os.remove(output + ".part")
+        sys.exit(f"unicode_tables.py: {error}")
 
 
 if __name__ == "__main__":

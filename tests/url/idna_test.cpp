@@ -1,7 +1,7 @@
-#include "base/utf8.h"
 #include "url/idna.h"
 #include "url/nfc.h"
 #include "url/punycode.h"
+#include "url/unicode_data.h"
 
 #include <gtest/gtest.h>
 
@@ -32,34 +32,6 @@ void check(const Case& c) {
         EXPECT_EQ(result.error().text, "invalid international domain name") << c.why;
     }
 }
-
-// A label that is slow to code: runs of consecutive ideographs, each run one ideograph repeated, the
-// highest first. Decoding inserts every run at the front, and encoding passes over the whole label
-// once for each distinct ideograph, so both take time in the square of its length.
-struct IdeographRuns {
-    std::u32string text;
-    std::string punycode;
-
-    IdeographRuns(std::uint32_t ideographs, std::uint32_t repeats) {
-        constexpr char32_t first = 0x4E00;
-        for (std::uint32_t k = ideographs; k > 0; --k)
-            text.append(repeats, first + k - 1);
-        // Its Punycode, built without the encoder's quadratic passes: the first run's delta, then
-        // deltas of 0 within a run and, at each next run, one that wraps round what is placed back to
-        // the front. A delta of 0 brings the bias to 0, where every digit's threshold is 26.
-        punycode = *punycode::encode(std::u32string(1, first)) + std::string(repeats - 1, 'a');
-        for (std::uint32_t k = 2; k <= ideographs; ++k)
-            punycode += digits_at_bias_zero((k - 2) * repeats + 1) + std::string(repeats - 1, 'a');
-    }
-
-    static std::string digits_at_bias_zero(std::uint32_t delta) {
-        auto digit = [](std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
-        std::string digits;
-        for (; delta >= 26; delta = (delta - 26) / 10)
-            digits += digit(26 + (delta - 26) % 10);
-        return digits + digit(delta);
-    }
-};
 
 } // namespace
 
@@ -99,6 +71,26 @@ TEST(Idna, MapsAndEncodesNontransitionally) {
         {"a.\xcc\x81"
          "b",
          std::nullopt, "nor any later label"},
+        {"\xd2\x88"
+         "a",
+         std::nullopt, "nor with an enclosing mark"},
+        {"\xef\xb7\xba", std::nullopt,
+         "the longest mapping, eighteen code points with spaces, which no right-to-left label may hold"},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(Idna, FollowsUnicode18) {
+    const Case cases[] = {
+        {"\xe1\xba\x9e", "xn--zca", "capital sharp s maps to sharp s, no longer to ss"},
+        {"\xe1\x82\xa0", "xn--rkj", "a Georgian capital maps to its small letter, no longer disallowed"},
+        {"\xf0\x91\x88\xbf", "xn--jh1d", "a Khojki letter of Unicode 15.0"},
+        {"\xf0\xae\xaf\xb0", "xn--8g0n", "an ideograph of CJK Extension I, 15.1"},
+        {"\xf0\x90\x97\x80", "xn--4u8c", "a Todhri letter, 16.0"},
+        {"\xe0\xb1\x9c", "xn--0qc", "a Telugu letter of 17.0"},
+        {"\xf0\x90\xbb\x99", "xn--or0d", "an Arabic letter of 18.0, right-to-left"},
+        {"1.\xf0\x90\xbb\x99", std::nullopt, "which makes a bidi name, where no label begins with a digit"},
     };
     for (const auto& c : cases)
         check(c);
@@ -139,31 +131,6 @@ TEST(Idna, RefusesPunycodeOfMoreThanAThousandCharacters) {
     EXPECT_FALSE(domain_to_ascii(label(996))) << "1001 characters of Punycode";
     EXPECT_FALSE(domain_to_ascii(label(1001))) << "too long to try";
     EXPECT_FALSE(domain_to_ascii("xn--" + std::string(996, 'a') + "-yz5h")) << "too long to decode";
-
-    // Labels of hundreds of thousands and of millions of valid code points: coding either in full takes
-    // minutes, far past the test's time-out, so the test ends in time only when the bound comes first.
-    // Encoding passes over the label once for each distinct code point: here every ideograph and
-    // syllable of these blocks, each twelve times.
-    const std::pair<char32_t, char32_t> blocks[] = {
-        {0x3400, 0x4dbf},   {0x4e00, 0x9fff},   {0xa000, 0xa48c},   {0xac00, 0xd7a3},   {0x20000, 0x2a6df},
-        {0x2a700, 0x2b738}, {0x2b740, 0x2b81d}, {0x2b820, 0x2cea1}, {0x2ceb0, 0x2ebe0}, {0x30000, 0x3134a},
-    };
-    std::u32string distinct, labels_of_a_hundred;
-    for (const auto& [first, last] : blocks) {
-        for (char32_t c = first; c <= last; ++c) {
-            if (!distinct.empty() && distinct.size() % 100 == 0)
-                labels_of_a_hundred.push_back(U'.');
-            distinct.push_back(c);
-            labels_of_a_hundred.push_back(c);
-        }
-    }
-    ASSERT_TRUE(domain_to_ascii(quillory::base::utf8_encode(labels_of_a_hundred)))
-        << "every one used is valid, in labels short enough to encode";
-    std::u32string long_label;
-    for (int copy = 0; copy < 12; ++copy)
-        long_label += distinct;
-    EXPECT_FALSE(domain_to_ascii(quillory::base::utf8_encode(long_label))) << "too long to encode";
-    EXPECT_FALSE(domain_to_ascii("xn--" + IdeographRuns(20902, 100).punycode)) << "too long to decode";
 }
 
 TEST(Idna, ChecksTheJoinerContexts) {
@@ -227,12 +194,31 @@ TEST(Punycode, EncodesAndDecodesBackTheSameText) {
         {U"\U0001F4A9", "ls8h"},
         {U"abc", "abc-"},
         {U"", ""},
-        {IdeographRuns(5, 3).text, IdeographRuns(5, 3).punycode}, // the long-label builder, small
     };
     for (const auto& [text, encoded] : cases) {
         EXPECT_EQ(punycode::encode(text), encoded);
         EXPECT_EQ(punycode::decode(encoded), text) << encoded;
     }
+}
+
+TEST(Punycode, CodesTextsUpToItsBoundAndRefusesLongerOnes) {
+    // Letters then one "ü", and its Punycode of the letters, the delimiter and four digits.
+    auto text = [](std::size_t letters) { return std::u32string(letters, U'a') + U"\u00fc"; };
+    const std::string at_the_bound = std::string(995, 'a') + "-ew5h";
+    const std::string over_the_bound = std::string(996, 'a') + "-yz5h";
+    ASSERT_EQ(at_the_bound.size(), punycode::max_length);
+    EXPECT_EQ(punycode::decode(at_the_bound), text(995));
+    EXPECT_FALSE(punycode::decode(over_the_bound)) << "valid Punycode, one character over";
+    EXPECT_EQ(punycode::encode(text(996)), over_the_bound) << "997 code points are encoded, however long";
+
+    // Encoding is bounded by the text's code points: with only "ü", 1000 give 1004 characters.
+    const std::u32string umlauts(punycode::max_length, U'\u00fc');
+    const auto encoded = punycode::encode(umlauts);
+    ASSERT_TRUE(encoded);
+    EXPECT_GT(encoded->size(), punycode::max_length);
+    EXPECT_FALSE(punycode::encode(umlauts + U"\u00fc")) << "one code point over";
+    EXPECT_FALSE(punycode::encode(std::u32string(punycode::max_length, U'a') + U"\u00fc"))
+        << "one over, however short its Punycode would be";
 }
 
 TEST(Punycode, RefusesWhatIsNoPunycode) {
@@ -266,4 +252,18 @@ TEST(Nfc, ComposesDecomposesAndReorders) {
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(to_nfc(input), expected);
+}
+
+TEST(UnicodeData, GivesUnassignedCodePointsTheirDefaultBidiClass) {
+    using quillory::url::unicode_data::bidi_class;
+    using quillory::url::unicode_data::BidiClass;
+    // Unassigned in Unicode 18, in blocks kept for one direction, and a noncharacter.
+    const std::pair<char32_t, BidiClass> cases[] = {
+        {0x05FF, BidiClass::R},    {0x1EFFF, BidiClass::R}, {0x070E, BidiClass::AL},
+        {0x1EEFF, BidiClass::AL},  {0x20CF, BidiClass::ET}, {0xFDD0, BidiClass::BN},
+        {0x10FFFF, BidiClass::BN}, {0x0378, BidiClass::L},  {0x05D0, BidiClass::R},
+        {0x10ED9, BidiClass::AL},  {0x0041, BidiClass::L},
+    };
+    for (const auto& [code_point, expected] : cases)
+        EXPECT_EQ(bidi_class(code_point), expected) << std::hex << static_cast<std::uint32_t>(code_point);
 }
