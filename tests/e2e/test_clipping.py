@@ -110,6 +110,7 @@ def test_a_chosen_video_becomes_a_saved_clip_and_an_uploaded_one_is_prepared(con
     assert size > CHUNK and shown["size"] == size and shown["chunks"] == -(-size // CHUNK)
     assert shown["sha256"] == hashlib.sha256(pathlib.Path(shown["file"]["path"]).read_bytes()).hexdigest()
     assert shown["duration"] == pytest.approx(shown["file"]["dur"], abs=0.2)
+    assert shown["address"] == "data"  # a clip this short plays in place, not through WebKit's blob buffer
 
     exported = step(console, "export")
     [saved] = exported["saved"]

@@ -192,6 +192,25 @@ def test_starts_while_a_copy_is_ending_wait_for_it_and_then_give_one_copy(server
     assert running.close() == 0
 
 
+def test_a_start_that_finds_the_name_passed_on_before_it_could_queue_asks_the_new_owner(server, launch):
+    ending = subprocess.Popen([sys.executable, str(HERE / "ending_copy.py"), "--pass-on"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        assert ending.stdout.readline().strip() == "owned"
+        server.root_page = "window.html"
+        start = launch(env={"DESKTOP_STARTUP_ID": "e2e-passed-on_TIME0"})
+        # No change of owner is left for it to see: it asks whoever owns the name once it has queued.
+        assert ended(start, timeout=120) == 0, start.output().decode(errors="replace")
+        said = ending.stdout.readline().split(" ", 1)
+        assert said[0] == "presented" and json.loads(said[1])["desktop-startup-id"] == "e2e-passed-on_TIME0"
+        assert not loaded_pages(server)
+    finally:
+        if ending.poll() is None:
+            ending.stdin.write("end\n")
+            ending.stdin.flush()
+            ending.wait(30)
+
+
 def test_without_a_session_bus_every_start_runs_its_own_copy(server, launch, tmp_path):
     no_bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={tmp_path / 'no-bus'}"}
     server.root_page = "window.html"

@@ -40,11 +40,13 @@ TEST_P(DestroyedWindow, ErrorsEndTheProgramUnlessTheWindowIsOurs) {
                 ::testing::ExitedWithCode(GetParam().exit_code), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, DestroyedWindow,
-                         ::testing::Values(Case{"draw_onto_ours", true, copy_area_onto, 0},
-                                           Case{"map_ours", true, map_window, 0},
-                                           Case{"draw_onto_another", false, copy_area_onto, 1},
-                                           Case{"map_another", false, map_window, 1}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DestroyedWindow,
+    ::testing::Values(Case{"draw_onto_ours", true, copy_area_onto, 0}, Case{"map_ours", true, map_window, 0},
+                      Case{"draw_onto_another", false, copy_area_onto, 1},
+                      Case{"map_another", false, map_window, 1},
+                      // The window's errors pass on GDK's own connection only.
+                      Case{"map_ours_on_another_connection", true, map_window_from_another_gdk_display, 1}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -38,3 +38,9 @@ void map_window(unsigned long window) {
     XMapWindow(gdk_connection(), window);
     XSync(gdk_connection(), False);
 }
+
+void map_window_from_another_gdk_display(unsigned long window) {
+    GdkDisplay* other = gdk_display_open(gdk_display_get_name(gdk_display_get_default()));
+    XMapWindow(GDK_DISPLAY_XDISPLAY(other), window);
+    XSync(GDK_DISPLAY_XDISPLAY(other), False);
+}

@@ -15,3 +15,5 @@ void destroy_from_outside(unsigned long window);
 // Requests on GDK's connection that fail once the window is gone, each waited for to its answer.
 void copy_area_onto(unsigned long window); // BadDrawable
 void map_window(unsigned long window);     // BadWindow
+// The same on a second connection GDK opened to the same screen.
+void map_window_from_another_gdk_display(unsigned long window);

@@ -3,7 +3,8 @@
 // ends with N; "hang" waits until it is ended; "start tied|free PROGRAM [ARGUMENTS...]" starts the
 // program from a thread of its own, which waits for it, tied to that thread or not, and says the
 // program's process id on standard output (the tests kill this child and look at what becomes of that
-// one).
+// one); "descriptors" lists each descriptor it has beyond its standard three, one "N TARGET" a line
+// (Linux).
 
 #include "base/paths.h"
 #include "base/process.h"
@@ -23,6 +24,9 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#else
+#include <dirent.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -63,6 +67,24 @@ void start_and_wait(const std::vector<std::string>& args) {
     starter.join();
 }
 
+#ifndef _WIN32
+void list_descriptors() {
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr)
+        std::exit(3);
+    while (const dirent* entry = ::readdir(listing)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd <= 2 || fd == ::dirfd(listing))
+            continue;
+        char target[4096] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        (void)!::readlink(link.c_str(), target, sizeof target - 1);
+        std::printf("%d %s\n", fd, target);
+    }
+    ::closedir(listing);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +100,12 @@ int main(int argc, char** argv) {
         start_and_wait(args);
         return 0;
     }
+#ifndef _WIN32
+    if (mode == "descriptors") {
+        list_descriptors();
+        return 0;
+    }
+#endif
     if (mode != "echo")
         return 2;
     for (int c; (c = std::getchar()) != EOF;)

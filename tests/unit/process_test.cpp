@@ -15,6 +15,7 @@
 
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,49 @@ TEST(Process, ATiedChildEndsWithAKilledProgramAndAFreeOneRunsOn) {
             ::waitpid(child, nullptr, 0);
         }
     }
+}
+
+// The parent-death signal only comes for a parent that ends after the child asked for it. A program
+// killed between its fork and its child's asking is held there by tracing it: the child starts stopped,
+// the program is killed, and only then does the child go on.
+TEST(Process, ATiedChildWhoseProgramWentBeforeItsDeathSignalTookHoldEndsAtOnce) {
+    // The orphan comes to this process, so that it sees how it ends.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        auto child = Process::start({"/bin/sh", {"-c", "exit 3"}, false, false, {}, true});
+        ::_exit(child.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(
+        ::ptrace(PTRACE_SETOPTIONS, program, nullptr,
+                 reinterpret_cast<void*>(PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE)),
+        0);
+    ASSERT_EQ(::ptrace(PTRACE_CONT, program, nullptr, nullptr), 0);
+    // Stopped in its fork, which started the child stopped and traced.
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFSTOPPED(status) && (status >> 16) != 0) << std::hex << status;
+    unsigned long started = 0;
+    ASSERT_EQ(::ptrace(PTRACE_GETEVENTMSG, program, nullptr, &started), 0);
+    const auto child = static_cast<pid_t>(started);
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(::waitpid(child, &status, __WALL), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(::ptrace(PTRACE_DETACH, child, nullptr, nullptr), 0);
+
+    auto ended = wait_up_to(child, std::chrono::seconds(60));
+    if (!ended)
+        ::kill(child, SIGKILL);
+    ASSERT_TRUE(ended.has_value()) << "the tied child ran on without its program";
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 127) << "the child ran the program: " << *ended;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(Process, ChildrenStartWithDefaultSignalHandlingAndNoSignalBlocked) {

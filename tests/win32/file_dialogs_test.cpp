@@ -2,6 +2,7 @@
 // the main thread, a user answers it with the keyboard, found by its title with xdotool (answer_dialogs.sh).
 
 #include "platform/win32/file_dialogs.h"
+#include "platform/win32/main_window.h"
 #include "platform/win32/win32_platform.h"
 
 #include "message_loop.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -58,13 +60,30 @@ struct DialogRun {
     bool answered = false;
 };
 
-// This thread stands in for the program's main thread and runs its message loop while a worker asks.
+MainWindowOptions main_window_options() {
+    MainWindowOptions made;
+    made.url = "https://app.quillory.example/";
+    made.user_agent = "Quillory test";
+    made.allow_navigation = [](const std::string&) { return true; };
+    made.allow_new_window = [](const std::string&) { return false; };
+    made.download_destination = [](const DownloadStart&) { return std::nullopt; };
+    made.download_finished = [](Window&, bool, const std::optional<std::filesystem::path>&) {};
+    return made;
+}
+
+// This thread stands in for the program's main thread and runs its message loop while a worker asks,
+// with the program's main window open if asked for (over the runtime with_stand_in_runtime.sh installs).
 DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::path>(Win32Platform&)>& ask,
-                          const std::function<void(const std::atomic<bool>& answered)>& user) {
+                          const std::function<void(const std::atomic<bool>& answered)>& user,
+                          bool with_main_window = false) {
     EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     DialogRun run;
     {
         Win32Platform platform;
+        if (with_main_window) {
+            auto made = platform.create_main_window(main_window_options());
+            EXPECT_TRUE(made) << made.error().text;
+        }
         std::atomic<bool> answered = false;
         std::thread worker([&] {
             run.chosen = ask(platform);
@@ -79,6 +98,12 @@ DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::pat
             std::_Exit(1);
         }
         worker.join();
+        if (HWND main_window = FindWindowW(main_window_class, nullptr)) {
+            // Closed as the user closes it, which ends the loop; the next run's loop starts afresh.
+            SendMessageW(main_window, WM_CLOSE, 0, 0);
+            MSG quit;
+            PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        }
     }
     CoUninitialize();
     return run;
@@ -272,4 +297,45 @@ TEST(FileDialogs, ClosingThemAnswersTheWaitingWorkerWithNothing) {
         EXPECT_EQ(chosen, std::nullopt);
     }
     CoUninitialize();
+}
+
+// With the main window open, each dialog is the window's own: it stays above it, and the window takes no
+// input until the dialog is answered.
+TEST(FileDialogs, TheMainWindowOwnsTheDialogAndWaitsForItsAnswer) {
+    const DWORD main_thread = GetCurrentThreadId();
+    struct Ask {
+        const char* title;
+        std::function<std::optional<std::filesystem::path>(Win32Platform&)> ask;
+    };
+    const Ask asks[] = {
+        {"Save", [](Win32Platform& platform) { return platform.choose_save_file("clip.mp4"); }},
+        {"Open",
+         [](Win32Platform& platform) {
+             return platform.choose_open_file({"Video", {"mp4"}});
+         }},
+    };
+    for (const Ask& ask : asks) {
+        SCOPED_TRACE(ask.title);
+        std::wstring title(ask.title, ask.title + std::strlen(ask.title));
+        HWND main_window = nullptr;
+        HWND owner = nullptr;
+        bool window_enabled_meanwhile = true;
+        auto run = run_with_dialog(
+            ask.ask,
+            [&](const std::atomic<bool>& answered) {
+                HWND dialog = wait_for_window(main_thread, answered,
+                                              [&](HWND window) { return window_text(window) == title; });
+                ASSERT_NE(dialog, nullptr) << "no dialog showed";
+                main_window = FindWindowW(main_window_class, nullptr);
+                owner = GetWindow(dialog, GW_OWNER);
+                window_enabled_meanwhile = IsWindowEnabled(main_window);
+                press(dialog, IDCANCEL);
+            },
+            true);
+        EXPECT_TRUE(run.answered);
+        EXPECT_EQ(run.chosen, std::nullopt);
+        ASSERT_NE(main_window, nullptr) << "the main window did not open";
+        EXPECT_EQ(owner, main_window);
+        EXPECT_FALSE(window_enabled_meanwhile) << "the main window took input while its dialog was up";
+    }
 }

@@ -3,6 +3,7 @@
 // The steps are exported too, so a page that embeds the console can run them in order.
 import { addPanel, invoke, onHook } from '../console.js';
 import { readChunkSize as chunkSize } from '../contract.js'; // what one clip_read answers at most
+import { mediaAddress } from '../media_address.js';
 
 const runs = new Map(); // run id -> { messages, onMessage, finish }
 let runCount = 0;
@@ -105,19 +106,9 @@ export async function preview(clipId) {
   return { file, chunks, blob, duration };
 }
 
-// WebKit plays no media address longer than this (64 Mi characters, measured): a data: address
-// holds clips of up to about 48 MiB.
-const longestAddress = 64 * 1024 * 1024;
-
-// The player gets a data: address where one fits. WebKitGTK streams a blob: address through a 2 MiB
-// ring buffer, and when the demuxer comes back to the start of the file after the buffer has
-// wrapped, as it does on a busy machine, it reads bytes from 2 MiB on and gives up with "not
-// supported". A data: address is read in place, with no such buffer; a longer clip can only go by
-// blob: and may meet that fault.
 async function showInPlayer(blob) {
   if (player.src.startsWith('blob:')) URL.revokeObjectURL(player.src);
-  const length = `data:${blob.type};base64,`.length + 4 * Math.ceil(blob.size / 3);
-  const address = length <= longestAddress ? await dataAddress(blob) : URL.createObjectURL(blob);
+  const address = await mediaAddress(blob);
   const ready = new Promise((resolve, reject) => {
     player.onloadedmetadata = () => resolve(player.duration);
     player.onerror = () => reject(new Error(`the clip could not be played: ${player.error?.message || player.error?.code}`));
@@ -125,15 +116,6 @@ async function showInPlayer(blob) {
   player.src = address;
   player.hidden = false;
   return ready;
-}
-
-function dataAddress(blob) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
 }
 
 export function exportClips(ids, { out = 'auto', captions = 'bold' } = {}) {

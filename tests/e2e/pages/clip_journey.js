@@ -34,7 +34,8 @@ const journeys = {
     await report({ step: 'finish', kinds: kinds(finished), shown: panelList(1) });
     const { file, chunks, blob, duration } = await clip.preview(first.id);
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
-    await report({ step: 'media', file, chunks, size: blob.size, sha256: digest.toHex(), duration });
+    const address = document.querySelector('.clip video.preview').src.split(':')[0];
+    await report({ step: 'media', file, chunks, size: blob.size, sha256: digest.toHex(), duration, address });
     const exported = await clip.exportClips([first.id], { out: 'auto', captions: 'bold' });
     await report({ step: 'export', kinds: kinds(exported), saved: exported.filter((m) => m.t === 'saved') });
     await report({ step: 'upload', job: await upload('talk.mp4') });
