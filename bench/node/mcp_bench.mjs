@@ -80,26 +80,26 @@ function eraRequest(era, method, params) {
 async function compareEras(port) {
   const eras = ['2025-11-25', '2026-07-28'];
   const lists = Object.fromEntries(eras.map((era) => [era, { rps: 0, failed: 0 }]));
-  const calls = Object.fromEntries(eras.map((era) => [era, []]));
+  const calls = Object.fromEntries(eras.map((era) => [era, Infinity]));
   // The test host's page looks through every script it was handed, so each call costs a little more
-  // than the one before: the eras take turns in the order A B B A, which cancels that drift and a
-  // steady change in the machine's load.
-  for (const era of [...eras, ...[...eras].reverse()]) {
+  // than the one before, and the other work on a shared machine comes and goes: the eras take turns
+  // A B B A A B B A, and each keeps its best round, since outside load only ever adds.
+  const order = [...eras, ...[...eras].reverse()];
+  for (const era of [...order, ...order]) {
     await load(port, '4', '0.5', ...eraRequest(era, 'tools/list', {})); // warm up
-    const list = await load(port, String(clients), String(seconds / 2), ...eraRequest(era, 'tools/list', {}));
-    lists[era].rps += list.rps / 2;
+    const list = await load(port, String(clients), String(seconds / 4), ...eraRequest(era, 'tools/list', {}));
+    lists[era].rps = Math.max(lists[era].rps, list.rps);
     lists[era].failed += list.failed;
     const call = eraRequest(era, 'tools/call', { name: 'bench_tool_00', arguments: {} });
-    calls[era].push((await load(port, 'calls', '500', ...call)).p50_us / 2);
+    calls[era] = Math.min(calls[era], (await load(port, 'calls', '250', ...call)).p50_us);
   }
-  const median = (era) => calls[era][0] + calls[era][1];
   console.log(`The bridge's eras, ${clients} clients for tools/list, one client for tools/call through the page`);
   for (const era of eras) {
     console.log(`  ${era}  tools/list ${String(Math.round(lists[era].rps)).padStart(7)} req/s ` +
-      `(${lists[era].failed} failed)  tools/call median ${(median(era) / 1000).toFixed(3)} ms`);
+      `(${lists[era].failed} failed)  tools/call median ${(calls[era] / 1000).toFixed(3)} ms`);
   }
   const throughput = lists['2026-07-28'].rps / lists['2025-11-25'].rps;
-  const latency = median('2026-07-28') / median('2025-11-25');
+  const latency = calls['2026-07-28'] / calls['2025-11-25'];
   console.log(`  2026-07-28 / 2025-11-25: ${throughput.toFixed(2)}x tools/list throughput, ` +
     `${latency.toFixed(2)}x tools/call latency`);
   // Within a tenth either way is the noise of a shared machine.
