@@ -117,6 +117,11 @@ TEST(StatelessSession, RefusalsTable) {
                         R"("io.modelcontextprotocol/clientCapabilities":{}}}})",
          headers("tools/list"), bad_request,
          error(-32602, "Invalid params: _meta has no io.modelcontextprotocol/protocolVersion")},
+        {"a version that is no text, under no version header",
+         meta_without + R"({"io.modelcontextprotocol/protocolVersion":null,)"
+                        R"("io.modelcontextprotocol/clientCapabilities":{}}}})",
+         "Mcp-Method: tools/list\r\n", bad_request,
+         error(-32602, "Invalid params: _meta has no io.modelcontextprotocol/protocolVersion")},
         {"no capabilities", meta_without + R"({"io.modelcontextprotocol/protocolVersion":"2026-07-28"}}})",
          headers("tools/list"), bad_request,
          error(-32602, "Invalid params: _meta has no io.modelcontextprotocol/clientCapabilities")},
