@@ -2,8 +2,10 @@
 // connection (the bridge closes every connection) for SECONDS, then it prints requests per second and
 // the latency quantiles as one JSON line.
 //
-// mcp_load PORT CLIENTS SECONDS BODY
-// mcp_load PORT calls COUNT BODY     one client, COUNT requests in a row: the median latency
+// mcp_load PORT CLIENTS SECONDS BODY [HEADER...]
+// mcp_load PORT calls COUNT BODY [HEADER...]   one client, COUNT requests in a row: the median latency
+//
+// Each HEADER is one "Name: value" line sent instead of "Mcp-Protocol-Version: 2025-06-18".
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -68,18 +70,22 @@ double quantile(std::vector<double>& sorted, double q) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: mcp_load PORT CLIENTS SECONDS BODY | PORT calls COUNT BODY\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: mcp_load PORT CLIENTS SECONDS BODY [HEADER...] | PORT calls COUNT BODY "
+                             "[HEADER...]\n");
         return 2;
     }
     auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
     std::string body = argv[4];
-    std::string request =
-        "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-        "\r\nConnection: close\r\nContent-Type: application/json\r\n"
-        "Accept: application/json, text/event-stream\r\nMcp-Protocol-Version: 2025-06-18\r\n"
-        "Content-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string headers;
+    for (int i = 5; i < argc; ++i)
+        headers += std::string(argv[i]) + "\r\n";
+    if (headers.empty())
+        headers = "Mcp-Protocol-Version: 2025-06-18\r\n";
+    std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\nContent-Type: application/json\r\n"
+                          "Accept: application/json, text/event-stream\r\n" +
+                          headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 
     if (std::string(argv[2]) == "calls") {
         int count = std::atoi(argv[3]);

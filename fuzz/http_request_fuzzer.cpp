@@ -41,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.chunk_line_budget = 64;
     limits.max_body = 65536;
     quillory::base::MemoryStream stream(std::string(input), piece);
-    (void)serve_request(stream, limits, 8080,
-                        [](const nlohmann::json& message) -> std::optional<nlohmann::json> {
-                            if (message.is_object() && message.contains("id"))
-                                return message;
-                            return std::nullopt;
-                        });
+    (void)serve_request(stream, limits, 8080, [](const nlohmann::json& body, const McpHeaders&) {
+        return answer_messages(body, [](const nlohmann::json& message) -> std::optional<nlohmann::json> {
+            if (message.is_object() && message.contains("id"))
+                return message;
+            return std::nullopt;
+        });
+    });
     return 0;
 }

@@ -1,7 +1,10 @@
 // The assistant bridge benchmark: the same run, the same machine, 32 concurrent clients and a new
 // connection per request, for POST "ping" and POST "tools/list" (20 tools) against the bridge, a plain
 // Node http server and the official SDK server; then the round trip of one tools/call through the
-// headless page. Prints requests per second, p50 and p99 latency, and the ratios.
+// headless page. Then the bridge's two eras against each other: tools/list under 32 clients and
+// tools/call through the page, at 2025-11-25 (after the handshake, with its version header) and at
+// 2026-07-28 (no handshake: the _meta envelope and its three headers); the 2026 path must be no
+// slower. Prints requests per second, p50 and p99 latency, and the ratios.
 //
 // node mcp_bench.mjs BRIDGE_HOST_PROGRAM MCP_LOAD_PROGRAM [SECONDS]
 
@@ -59,6 +62,53 @@ const messages = {
   'tools/list': '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
 };
 
+// One request of each era: its body and header lines.
+function eraRequest(era, method, params) {
+  if (era === '2025-11-25') {
+    return [JSON.stringify({ jsonrpc: '2.0', id: 1, method, params }), 'MCP-Protocol-Version: 2025-11-25'];
+  }
+  const meta = {
+    'io.modelcontextprotocol/clientCapabilities': {},
+    'io.modelcontextprotocol/clientInfo': { name: 'bench', version: '1.0.0' },
+    'io.modelcontextprotocol/protocolVersion': '2026-07-28',
+  };
+  const headers = ['MCP-Protocol-Version: 2026-07-28', `Mcp-Method: ${method}`];
+  if (params.name) headers.push(`Mcp-Name: ${params.name}`);
+  return [JSON.stringify({ jsonrpc: '2.0', id: 1, method, params: { ...params, _meta: meta } }), ...headers];
+}
+
+async function compareEras(port) {
+  const eras = ['2025-11-25', '2026-07-28'];
+  const lists = Object.fromEntries(eras.map((era) => [era, { rps: 0, failed: 0 }]));
+  const calls = Object.fromEntries(eras.map((era) => [era, Infinity]));
+  // The test host's page looks through every script it was handed, so each call costs a little more
+  // than the one before, and the other work on a shared machine comes and goes: the eras take turns
+  // A B B A A B B A, and each keeps its best round, since outside load only ever adds.
+  const order = [...eras, ...[...eras].reverse()];
+  for (const era of [...order, ...order]) {
+    await load(port, '4', '0.5', ...eraRequest(era, 'tools/list', {})); // warm up
+    const list = await load(port, String(clients), String(seconds / 4), ...eraRequest(era, 'tools/list', {}));
+    lists[era].rps = Math.max(lists[era].rps, list.rps);
+    lists[era].failed += list.failed;
+    const call = eraRequest(era, 'tools/call', { name: 'bench_tool_00', arguments: {} });
+    calls[era] = Math.min(calls[era], (await load(port, 'calls', '250', ...call)).p50_us);
+  }
+  console.log(`The bridge's eras, ${clients} clients for tools/list, one client for tools/call through the page`);
+  for (const era of eras) {
+    console.log(`  ${era}  tools/list ${String(Math.round(lists[era].rps)).padStart(7)} req/s ` +
+      `(${lists[era].failed} failed)  tools/call median ${(calls[era] / 1000).toFixed(3)} ms`);
+  }
+  const throughput = lists['2026-07-28'].rps / lists['2025-11-25'].rps;
+  const latency = calls['2026-07-28'] / calls['2025-11-25'];
+  console.log(`  2026-07-28 / 2025-11-25: ${throughput.toFixed(2)}x tools/list throughput, ` +
+    `${latency.toFixed(2)}x tools/call latency`);
+  // Within a tenth either way is the noise of a shared machine.
+  if (throughput < 0.9 || latency > 1.1) {
+    console.log('  the 2026-07-28 path is slower');
+    process.exitCode = 1;
+  }
+}
+
 try {
   for (const [method, body] of Object.entries(messages)) {
     const results = {};
@@ -79,6 +129,7 @@ try {
   const calls = await load(servers.quillory.port, 'calls', '1000', call);
   console.log(`tools/call through the headless page: median ${(calls.p50_us / 1000).toFixed(3)} ms over ` +
     `${calls.calls} calls (p99 ${(calls.p99_us / 1000).toFixed(3)} ms, ${calls.failed} failed)`);
+  await compareEras(servers.quillory.port);
 } finally {
   for (const server of Object.values(servers)) server.stop();
   await rm(folder, { recursive: true, force: true });

@@ -20,30 +20,37 @@ Response json_response(std::string_view status, const nlohmann::json& value) {
     return {status, base::write_json(value), json_type};
 }
 
-Response json_rpc_exchange(const std::string& body, const MessageHandler& handle) {
+Response json_rpc_exchange(const std::string& body, const McpHeaders& headers, const RequestHandler& handle) {
     bool too_deep = json_nesting_depth(body) > max_json_depth;
     nlohmann::json message = too_deep ? nlohmann::json(nlohmann::json::value_t::discarded)
                                       : nlohmann::json::parse(body, nullptr, false);
     if (message.is_discarded())
         return json_response("400 Bad Request", rpc_error(nullptr, parse_error_code, "Parse error"));
+    McpAnswer answer = handle(message, headers);
+    if (!answer.body)
+        return {answer.status};
+    return json_response(answer.status, *answer.body);
+}
+
+} // namespace
+
+McpAnswer answer_messages(const nlohmann::json& body, const MessageHandler& handle) {
     std::optional<nlohmann::json> answer;
-    if (message.is_array()) {
+    if (body.is_array()) {
         nlohmann::json answers = nlohmann::json::array();
-        for (const nlohmann::json& element : message) {
+        for (const nlohmann::json& element : body) {
             if (auto one = handle(element))
                 answers.push_back(std::move(*one));
         }
         if (!answers.empty())
             answer = std::move(answers);
     } else {
-        answer = handle(message);
+        answer = handle(body);
     }
     if (!answer)
         return {"202 Accepted"};
-    return json_response("200 OK", *answer);
+    return {"200 OK", std::move(answer)};
 }
-
-} // namespace
 
 std::string index_page(std::uint16_t port) {
     return "<!doctype html><title>Quillory</title><link rel=icon type=image/png href=/icon.png><p>Quillory "
@@ -53,7 +60,7 @@ std::string index_page(std::uint16_t port) {
 }
 
 bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::uint16_t port,
-                   const MessageHandler& handle) {
+                   const RequestHandler& handle) {
     RequestReader reader(stream, limits);
     std::optional<RequestHead> head = reader.read_head();
     if (!head)
@@ -80,7 +87,9 @@ bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::ui
         return respond(text_response("413 Payload Too Large", "Request too large"));
     if (body.outcome == RequestBody::Outcome::Close)
         return false;
-    return respond(json_rpc_exchange(body.bytes, handle));
+    McpHeaders headers{head->header("mcp-protocol-version"), head->header("mcp-method"),
+                       head->header("mcp-name")};
+    return respond(json_rpc_exchange(body.bytes, headers, handle));
 }
 
 } // namespace quillory::mcp

@@ -20,7 +20,7 @@ std::string response_head(const Response& response, std::string_view origin) {
         head += origin;
         head += "\r\nVary: Origin\r\nAccess-Control-Allow-Methods: POST, OPTIONS\r\n"
                 "Access-Control-Allow-Headers: content-type, authorization, mcp-session-id, "
-                "mcp-protocol-version\r\n";
+                "mcp-protocol-version, mcp-method, mcp-name\r\n";
     }
     return head;
 }

@@ -51,9 +51,10 @@ void Mcp::serve_connection(base::Socket connection, std::uint16_t port) {
         // The response goes out in three writes; without this the later ones wait for the client's ack.
         (void)connection.set_no_delay();
         base::SocketStream stream(connection);
-        bool answered = serve_request(stream, limits, port, [this](const nlohmann::json& message) {
-            return handle_message(*this, message);
-        });
+        bool answered = serve_request(stream, limits, port,
+                                      [this](const nlohmann::json& body, const McpHeaders& headers) {
+                                          return handle_request(*this, body, headers);
+                                      });
         if (answered)
             connection.drain_before_close(limits.max_body + limits.head_budget, limits.drain_timeout);
     }

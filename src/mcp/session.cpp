@@ -5,55 +5,39 @@
 #include "config/settings.h"
 #include "mcp/icon.h"
 #include "mcp/json_rpc.h"
+#include "mcp/protocol_versions.h"
+#include "mcp/stateless_session.h"
 
-#include <array>
+#include <algorithm>
 
 namespace quillory::mcp {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> supported_versions = {"2025-11-25", "2025-06-18", "2025-03-26",
-                                                                "2024-11-05"};
-
-const nlohmann::json& member(const nlohmann::json& value, std::string_view key) {
-    static const nlohmann::json missing;
-    if (!value.is_object())
-        return missing;
-    auto found = value.find(key);
-    return found == value.end() ? missing : *found;
-}
-
 nlohmann::json initialize_result(const nlohmann::json& params) {
     return {{"capabilities", {{"tools", {{"listChanged", true}}}}},
             {"instructions", instructions},
             {"protocolVersion", negotiate_version(params)},
-            {"serverInfo",
-             {{"icons", icon_list()},
-              {"name", "quillory"},
-              {"title", "Quillory"},
-              {"version", config::version},
-              {"websiteUrl", config::frontend_origin}}}};
+            {"serverInfo", server_info()}};
 }
 
-nlohmann::json call_tool(Mcp& mcp, const nlohmann::json& id, const nlohmann::json& params) {
-    const nlohmann::json& name_value = member(params, "name");
-    std::string name = name_value.is_string() ? name_value.get<std::string>() : std::string();
-    if (name.empty() || !mcp.has_tool(name))
+nlohmann::json call_tool_or_error(Mcp& mcp, const nlohmann::json& id, const nlohmann::json& params) {
+    std::string name = tool_name(params);
+    std::optional<nlohmann::json> result = call_tool(mcp, name, params);
+    if (!result)
         return rpc_error(id, invalid_params_code, "Unknown tool: " + name);
-    ToolReply reply = mcp.call_page(name, member(params, "arguments"));
-    return rpc_success(
-        id, {{"content", {{{"text", reply.text}, {"type", "text"}}}}, {"isError", reply.is_error}});
+    return rpc_success(id, std::move(*result));
 }
 
 } // namespace
 
 std::string negotiate_version(const nlohmann::json& params) {
     const nlohmann::json& asked = member(params, "protocolVersion");
-    for (std::string_view version : supported_versions) {
+    for (std::string_view version : handshake_versions) {
         if (asked.is_string() && asked.get_ref<const std::string&>() == version)
             return std::string(version);
     }
-    return std::string(supported_versions.front());
+    return std::string(handshake_versions.front());
 }
 
 nlohmann::json icon_list() {
@@ -64,6 +48,14 @@ nlohmann::json icon_list() {
     return list;
 }
 
+nlohmann::json server_info() {
+    return {{"icons", icon_list()},
+            {"name", "quillory"},
+            {"title", "Quillory"},
+            {"version", config::version},
+            {"websiteUrl", config::frontend_origin}};
+}
+
 std::vector<nlohmann::json> with_icons(const nlohmann::json& tools) {
     std::vector<nlohmann::json> extended;
     for (const nlohmann::json& tool : tools) {
@@ -72,6 +64,19 @@ std::vector<nlohmann::json> with_icons(const nlohmann::json& tools) {
             extended.back()["icons"] = icon_list();
     }
     return extended;
+}
+
+std::string tool_name(const nlohmann::json& params) {
+    const nlohmann::json& name = member(params, "name");
+    return name.is_string() ? name.get<std::string>() : std::string();
+}
+
+std::optional<nlohmann::json> call_tool(Mcp& mcp, const std::string& name, const nlohmann::json& params) {
+    if (name.empty() || !mcp.has_tool(name))
+        return std::nullopt;
+    ToolReply reply = mcp.call_page(name, member(params, "arguments"));
+    return nlohmann::json{{"content", {{{"text", reply.text}, {"type", "text"}}}},
+                          {"isError", reply.is_error}};
 }
 
 std::optional<nlohmann::json> handle_message(Mcp& mcp, const nlohmann::json& message) {
@@ -96,8 +101,26 @@ std::optional<nlohmann::json> handle_message(Mcp& mcp, const nlohmann::json& mes
     if (name == "tools/list")
         return rpc_success(id, {{"tools", mcp.tools()}});
     if (name == "tools/call")
-        return call_tool(mcp, id, params);
+        return call_tool_or_error(mcp, id, params);
     return rpc_error(id, method_not_found_code, "Method not found: " + name);
+}
+
+McpAnswer handle_request(Mcp& mcp, const nlohmann::json& body, const McpHeaders& headers) {
+    if (is_stateless_request(body, headers))
+        return handle_stateless(mcp, body, headers);
+    // The 2025 era. Its clients send MCP-Protocol-Version after the handshake, with the version agreed.
+    const std::string& version = headers.protocol_version;
+    if (!version.empty() && !is_spoken_version(version))
+        return {"400 Bad Request",
+                unsupported_version_error(body.is_array() ? nlohmann::json() : member(body, "id"), version)};
+    // Batches belong to the 2025 era alone.
+    if (body.is_array() &&
+        (version == stateless_version || std::ranges::any_of(body, [](const nlohmann::json& element) {
+             return claims_stateless_era(element);
+         })))
+        return {"400 Bad Request", rpc_error(nullptr, invalid_request_code, "Invalid request")};
+    return answer_messages(body,
+                           [&mcp](const nlohmann::json& message) { return handle_message(mcp, message); });
 }
 
 } // namespace quillory::mcp

@@ -17,17 +17,24 @@ constexpr std::uint16_t port = 4321;
 constexpr std::string_view cors_block = "Access-Control-Allow-Origin: http://localhost:6274\r\nVary: "
                                         "Origin\r\nAccess-Control-Allow-Methods: POST, "
                                         "OPTIONS\r\nAccess-Control-Allow-Headers: content-type, "
-                                        "authorization, mcp-session-id, mcp-protocol-version\r\n";
+                                        "authorization, mcp-session-id, mcp-protocol-version, mcp-method, "
+                                        "mcp-name\r\n";
 
-// Answers {"echo": id} for messages with an id, nothing otherwise; counts what it saw.
+// Answers {"echo": id} for messages with an id, nothing otherwise; counts what it saw and keeps the
+// headers of the last request.
 struct EchoHandler {
     std::vector<nlohmann::json> seen;
-    MessageHandler handler() {
-        return [this](const nlohmann::json& message) -> std::optional<nlohmann::json> {
-            seen.push_back(message);
-            if (message.is_object() && message.contains("id"))
-                return nlohmann::json{{"echo", message["id"]}};
-            return std::nullopt;
+    McpHeaders headers;
+    RequestHandler handler() {
+        return [this](const nlohmann::json& body, const McpHeaders& sent) {
+            headers = sent;
+            return answer_messages(body,
+                                   [this](const nlohmann::json& message) -> std::optional<nlohmann::json> {
+                                       seen.push_back(message);
+                                       if (message.is_object() && message.contains("id"))
+                                           return nlohmann::json{{"echo", message["id"]}};
+                                       return std::nullopt;
+                                   });
         };
     }
 };

@@ -100,10 +100,10 @@ RawResponse raw_request(std::uint16_t port, const std::string& bytes) {
     return parse_raw_response(client.read_all());
 }
 
-RawResponse post_mcp(std::uint16_t port, const std::string& body) {
+RawResponse post_mcp(std::uint16_t port, const std::string& body, const std::string& extra_headers) {
     return raw_request(port, "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body);
+                                 "\r\nContent-Type: application/json\r\n" + extra_headers +
+                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 } // namespace quillory::mcp::test

@@ -53,8 +53,8 @@ RawResponse parse_raw_response(const std::string& raw);
 // Sends the bytes on a new connection and reads the answer.
 RawResponse raw_request(std::uint16_t port, const std::string& bytes);
 
-// A POST "/mcp" of the body with the usual headers.
-RawResponse post_mcp(std::uint16_t port, const std::string& body);
+// A POST "/mcp" of the body with the usual headers and the extra ones, each line ending in CR LF.
+RawResponse post_mcp(std::uint16_t port, const std::string& body, const std::string& extra_headers = "");
 inline RawResponse post_mcp(std::uint16_t port, const nlohmann::json& message) {
     return post_mcp(port, message.dump());
 }
