@@ -28,7 +28,9 @@ class UserId {
 Result<UserId> current_user();
 
 // The owner of the socket on the connection's other end. An error when that socket is not there any
-// more (the peer closed it, so nothing runs that could be asked) or its owner cannot be looked up.
+// more (the peer closed it, so nothing runs that could be asked) or its owner cannot be looked up. On
+// Windows it first waits, within the connection's receive time-out, for the peer's first byte, which
+// it leaves unread.
 Result<UserId> peer_user(const Socket& connection);
 
 // Whether the peer's socket belongs to the user; false whenever that cannot be told.

@@ -37,9 +37,9 @@ Result<Ends> ends_of(const Socket& connection) {
     length = sizeof ends.peer;
     if (::getpeername(handle, reinterpret_cast<sockaddr*>(&ends.peer), &length) != 0)
         return socket_error();
-    if (ends.local.ss_family != ends.peer.ss_family ||
-        (ends.local.ss_family != AF_INET && ends.local.ss_family != AF_INET6))
-        return Error{"The connection is not one over TCP/IP"};
+    // The servers listen on IPv4's loopback address alone.
+    if (ends.local.ss_family != AF_INET || ends.peer.ss_family != AF_INET)
+        return Error{"The connection is not one over IPv4"};
     return ends;
 }
 
@@ -58,13 +58,14 @@ class Handle {
     HANDLE m_handle;
 };
 
-// The whole table of one family's connections; it may grow between asking its size and reading it.
-Result<std::vector<char>> connection_table(ULONG family) {
+// The whole table of IPv4 sockets; it may grow between asking its size and reading it. All of
+// them, listeners too: Wine leaves half-closed connections out of the table of connections alone.
+Result<std::vector<char>> connection_table() {
     std::vector<char> table;
     DWORD size = 0;
     for (;;) {
         const DWORD status = ::GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE,
-                                                   family, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+                                                   AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
         if (status == NO_ERROR)
             return table;
         if (status != ERROR_INSUFFICIENT_BUFFER)
@@ -80,8 +81,8 @@ bool is_live(DWORD state, DWORD process) {
 
 const Error peer_gone{"The other end of the connection has closed"};
 
-Result<DWORD> owning_process_v4(const sockaddr_in& peer, const sockaddr_in& local) {
-    const std::vector<char> bytes = TRY(connection_table(AF_INET));
+Result<DWORD> owning_process(const sockaddr_in& peer, const sockaddr_in& local) {
+    const std::vector<char> bytes = TRY(connection_table());
     const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(bytes.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_TCPROW_OWNER_PID& row = table->table[i];
@@ -90,20 +91,6 @@ Result<DWORD> owning_process_v4(const sockaddr_in& peer, const sockaddr_in& loca
             static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
             row.dwRemoteAddr == local.sin_addr.s_addr &&
             static_cast<u_short>(row.dwRemotePort) == local.sin_port)
-            return is_live(row.dwState, row.dwOwningPid) ? Result<DWORD>(row.dwOwningPid) : peer_gone;
-    }
-    return peer_gone;
-}
-
-Result<DWORD> owning_process_v6(const sockaddr_in6& peer, const sockaddr_in6& local) {
-    const std::vector<char> bytes = TRY(connection_table(AF_INET6));
-    const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(bytes.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-        const MIB_TCP6ROW_OWNER_PID& row = table->table[i];
-        if (std::memcmp(row.ucLocalAddr, &peer.sin6_addr, 16) == 0 &&
-            static_cast<u_short>(row.dwLocalPort) == peer.sin6_port &&
-            std::memcmp(row.ucRemoteAddr, &local.sin6_addr, 16) == 0 &&
-            static_cast<u_short>(row.dwRemotePort) == local.sin6_port)
             return is_live(row.dwState, row.dwOwningPid) ? Result<DWORD>(row.dwOwningPid) : peer_gone;
     }
     return peer_gone;
@@ -136,11 +123,12 @@ Result<UserId> current_user() {
 
 Result<UserId> peer_user(const Socket& connection) {
     const Ends ends = TRY(ends_of(connection));
-    const DWORD process_id = ends.peer.ss_family == AF_INET
-                                 ? TRY(owning_process_v4(reinterpret_cast<const sockaddr_in&>(ends.peer),
-                                                         reinterpret_cast<const sockaddr_in&>(ends.local)))
-                                 : TRY(owning_process_v6(reinterpret_cast<const sockaddr_in6&>(ends.peer),
-                                                         reinterpret_cast<const sockaddr_in6&>(ends.local)));
+    // Wine names a socket's owner only once the owning process has used the socket. A client of these
+    // servers speaks first, so waiting for its first byte, left unread, costs Windows nothing.
+    char first;
+    (void)::recv(static_cast<SOCKET>(connection.native_handle()), &first, 1, MSG_PEEK);
+    const DWORD process_id = TRY(owning_process(reinterpret_cast<const sockaddr_in&>(ends.peer),
+                                                reinterpret_cast<const sockaddr_in&>(ends.local)));
     HANDLE opened = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
     if (!opened)
         return windows_error();

@@ -49,12 +49,12 @@ void run_listener(base::Socket listener, std::uint64_t listener_generation, Logi
             continue;
         }
         const base::Socket connection = std::move(**accepted);
-        // A program of another account could otherwise sign the page in with a ticket of its choosing.
-        if (!base::peer_is_current_user(connection))
-            continue; // closed unread
         if (!connection.set_blocking(base::Blocking::Yes) ||
             !connection.set_timeouts(timings.socket_timeout, timings.socket_timeout))
             continue;
+        // A program of another account could otherwise sign the page in with a ticket of its choosing.
+        if (!base::peer_is_current_user(connection))
+            continue; // closed unread
         auto result = serve(connection, timings.socket_timeout);
         if (!result)
             continue;
