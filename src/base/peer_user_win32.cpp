@@ -12,7 +12,7 @@
 #include <iphlpapi.h>
 #include <windows.h>
 
-#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace quillory::base {
@@ -58,14 +58,13 @@ class Handle {
     HANDLE m_handle;
 };
 
-// The whole table of IPv4 sockets; it may grow between asking its size and reading it. All of
-// them, listeners too: Wine leaves half-closed connections out of the table of connections alone.
-Result<std::vector<char>> connection_table() {
+// A whole table of IPv4 sockets; it may grow between asking its size and reading it.
+Result<std::vector<char>> socket_table(TCP_TABLE_CLASS table_class) {
     std::vector<char> table;
     DWORD size = 0;
     for (;;) {
         const DWORD status = ::GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE,
-                                                   AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
+                                                   AF_INET, table_class, 0);
         if (status == NO_ERROR)
             return table;
         if (status != ERROR_INSUFFICIENT_BUFFER)
@@ -81,8 +80,10 @@ bool is_live(DWORD state, DWORD process) {
 
 const Error peer_gone{"The other end of the connection has closed"};
 
-Result<DWORD> owning_process(const sockaddr_in& peer, const sockaddr_in& local) {
-    const std::vector<char> bytes = TRY(connection_table());
+// The row of the peer's socket: its local end is the peer's address and port, its remote end ours.
+Result<std::optional<MIB_TCPROW_OWNER_PID>> peer_row(TCP_TABLE_CLASS table_class, const sockaddr_in& peer,
+                                                     const sockaddr_in& local) {
+    const std::vector<char> bytes = TRY(socket_table(table_class));
     const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(bytes.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_TCPROW_OWNER_PID& row = table->table[i];
@@ -91,9 +92,20 @@ Result<DWORD> owning_process(const sockaddr_in& peer, const sockaddr_in& local) 
             static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
             row.dwRemoteAddr == local.sin_addr.s_addr &&
             static_cast<u_short>(row.dwRemotePort) == local.sin_port)
-            return is_live(row.dwState, row.dwOwningPid) ? Result<DWORD>(row.dwOwningPid) : peer_gone;
+            return std::optional(row);
     }
-    return peer_gone;
+    return std::optional<MIB_TCPROW_OWNER_PID>();
+}
+
+Result<DWORD> owning_process(const sockaddr_in& peer, const sockaddr_in& local) {
+    auto row = TRY(peer_row(TCP_TABLE_OWNER_PID_CONNECTIONS, peer, local));
+    // Wine lists only established connections there, and is slow to list all: a peer that has ended
+    // its sending is looked for in the whole table only when the short one lacks it.
+    if (!row)
+        row = TRY(peer_row(TCP_TABLE_OWNER_PID_ALL, peer, local));
+    if (!row || !is_live(row->dwState, row->dwOwningPid))
+        return peer_gone;
+    return row->dwOwningPid;
 }
 
 Result<UserId> token_user(HANDLE process) {
@@ -124,9 +136,11 @@ Result<UserId> current_user() {
 Result<UserId> peer_user(const Socket& connection) {
     const Ends ends = TRY(ends_of(connection));
     // Wine names a socket's owner only once the owning process has used the socket. A client of these
-    // servers speaks first, so waiting for its first byte, left unread, costs Windows nothing.
+    // servers speaks first, so waiting for its first byte, left unread, costs Windows nothing; one that
+    // ends, resets or times out without a byte has no request to be served.
     char first;
-    (void)::recv(static_cast<SOCKET>(connection.native_handle()), &first, 1, MSG_PEEK);
+    if (::recv(static_cast<SOCKET>(connection.native_handle()), &first, 1, MSG_PEEK) != 1)
+        return peer_gone;
     const DWORD process_id = TRY(owning_process(reinterpret_cast<const sockaddr_in&>(ends.peer),
                                                 reinterpret_cast<const sockaddr_in&>(ends.local)));
     HANDLE opened = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);

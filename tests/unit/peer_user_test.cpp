@@ -125,7 +125,8 @@ TEST(PeerUser, APeerThatHasClosedNamesNobody) {
 }
 
 #ifndef _WIN32
-// Linux's lookup answers a listener on the address asked for when no connection matches it.
+// Linux's lookup may answer a listener on the address asked for when no connection matches it; a
+// listener of ours on the port a closed peer spoke from is still nobody's connection.
 TEST(PeerUser, AListenerOnAClosedPeersPortIsNotTakenForThePeer) {
     auto listener = std::move(Socket::listen_on_loopback(0).value());
     sockaddr_in server_end{};

@@ -25,9 +25,6 @@ wineboot --init >/dev/null 2>&1
 wine cmd /c exit >/dev/null 2>&1
 wine build/windows/tests/process_child.exe hang </dev/null >/dev/null 2>&1 &
 keeper=$!
-# Wine's TCP table comes from a driver in a service that starts on its first use, which on a busy
-# machine can take longer than a client of the loopback servers waits: started here, once.
-wine build/windows/tests/base_test.exe --gtest_filter='PeerUser.OurOwn*' </dev/null >/dev/null 2>&1 || true
 finish() {
     kill "$keeper" 2>/dev/null || true
     wineserver -k 2>/dev/null || true
