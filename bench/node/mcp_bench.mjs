@@ -1,12 +1,13 @@
 // The assistant bridge benchmark: the same run, the same machine, 32 concurrent clients and a new
 // connection per request, for POST "ping" and POST "tools/list" (20 tools) against the bridge, a plain
 // Node http server and the official SDK server; then the round trip of one tools/call through the
-// headless page. Then the bridge's two eras against each other: tools/list under 32 clients and
+// headless page. Given a second bridge host (one built from an earlier commit, say), it runs beside the
+// others as "baseline". Then the bridge's two eras against each other: tools/list under 32 clients and
 // tools/call through the page, at 2025-11-25 (after the handshake, with its version header) and at
 // 2026-07-28 (no handshake: the _meta envelope and its three headers); the 2026 path must be no
 // slower. Prints requests per second, p50 and p99 latency, and the ratios.
 //
-// node mcp_bench.mjs BRIDGE_HOST_PROGRAM MCP_LOAD_PROGRAM [SECONDS]
+// node mcp_bench.mjs BRIDGE_HOST_PROGRAM MCP_LOAD_PROGRAM [SECONDS] [BASELINE_HOST_PROGRAM]
 
 import { spawn, execFile } from 'node:child_process';
 import { mkdtemp, writeFile, rm } from 'node:fs/promises';
@@ -19,7 +20,7 @@ import { promisify } from 'node:util';
 import { tools } from './tools.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const [hostProgram, loadProgram, secondsText] = process.argv.slice(2);
+const [hostProgram, loadProgram, secondsText, baselineProgram] = process.argv.slice(2);
 const seconds = Number(secondsText ?? 5);
 const clients = 32;
 const run = promisify(execFile);
@@ -57,6 +58,7 @@ const servers = {
   'node http': await startServer(process.execPath, [join(here, 'plain_server.mjs'), listedFile]),
   'sdk server': await startServer(process.execPath, [join(here, 'sdk_server.mjs')]),
 };
+if (baselineProgram) servers.baseline = await startServer(baselineProgram, [toolsFile]);
 const messages = {
   ping: '{"jsonrpc":"2.0","id":1,"method":"ping"}',
   'tools/list': '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
@@ -123,7 +125,8 @@ try {
     }
     const q = results.quillory;
     console.log(`  quillory / sdk server: ${(q.rps / results['sdk server'].rps).toFixed(1)}x throughput;` +
-      ` quillory / node http: ${(q.rps / results['node http'].rps).toFixed(1)}x throughput`);
+      ` quillory / node http: ${(q.rps / results['node http'].rps).toFixed(1)}x throughput` +
+      (results.baseline ? `; quillory / baseline: ${(q.rps / results.baseline.rps).toFixed(3)}x throughput` : ''));
   }
   const call = '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"bench_tool_00","arguments":{}}}';
   const calls = await load(servers.quillory.port, 'calls', '1000', call);

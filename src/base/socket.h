@@ -59,6 +59,10 @@ class Socket {
     bool is_open() const {
         return m_handle != no_handle;
     }
+    // For the system's calls this class does not wrap; the Socket still owns the handle.
+    Handle native_handle() const {
+        return m_handle;
+    }
     void close();
 
     Result<std::uint16_t> local_port() const;

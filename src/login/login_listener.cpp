@@ -1,5 +1,6 @@
 #include "login/login_listener.h"
 
+#include "base/peer_user.h"
 #include "base/socket.h"
 #include "base/socket_stream.h"
 #include "base/thread_checks.h"
@@ -51,6 +52,9 @@ void run_listener(base::Socket listener, std::uint64_t listener_generation, Logi
         if (!connection.set_blocking(base::Blocking::Yes) ||
             !connection.set_timeouts(timings.socket_timeout, timings.socket_timeout))
             continue;
+        // A program of another account could otherwise sign the page in with a ticket of its choosing.
+        if (!base::peer_is_current_user(connection))
+            continue; // closed unread
         auto result = serve(connection, timings.socket_timeout);
         if (!result)
             continue;

@@ -20,6 +20,10 @@ Response json_response(std::string_view status, const nlohmann::json& value) {
     return {status, base::write_json(value), json_type};
 }
 
+Response forbidden_origin() {
+    return text_response("403 Forbidden", "Forbidden origin");
+}
+
 Response json_rpc_exchange(const std::string& body, const McpHeaders& headers, const RequestHandler& handle) {
     bool too_deep = json_nesting_depth(body) > max_json_depth;
     nlohmann::json message = too_deep ? nlohmann::json(nlohmann::json::value_t::discarded)
@@ -52,6 +56,14 @@ McpAnswer answer_messages(const nlohmann::json& body, const MessageHandler& hand
     return {"200 OK", std::move(answer)};
 }
 
+bool refuse_request(base::ByteStream& stream, const ServerLimits& limits) {
+    RequestReader reader(stream, limits);
+    std::optional<RequestHead> head = reader.read_head();
+    if (!head)
+        return false;
+    return write_response(stream, forbidden_origin(), {}).ok(); // a 403 carries no CORS block
+}
+
 std::string index_page(std::uint16_t port) {
     return "<!doctype html><title>Quillory</title><link rel=icon type=image/png href=/icon.png><p>Quillory "
            "server "
@@ -67,7 +79,7 @@ bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::ui
         return false;
     std::string origin = head->header("origin");
     if (!is_allowed_origin(origin) || !is_loopback_host(head->header("host"))) {
-        return write_response(stream, text_response("403 Forbidden", "Forbidden origin"), origin).ok();
+        return write_response(stream, forbidden_origin(), origin).ok();
     }
     auto respond = [&](const Response& response) { return write_response(stream, response, origin).ok(); };
     const std::string& method = head->method;

@@ -44,6 +44,10 @@ McpAnswer answer_messages(const nlohmann::json& body, const MessageHandler& hand
 bool serve_request(base::ByteStream& stream, const ServerLimits& limits, std::uint16_t port,
                    const RequestHandler& handle);
 
+// Reads the request head and answers it as a foreign Origin is answered, reading no body: for a
+// connection from another user. True when the response was written in full.
+bool refuse_request(base::ByteStream& stream, const ServerLimits& limits);
+
 // The body of GET "/".
 std::string index_page(std::uint16_t port);
 

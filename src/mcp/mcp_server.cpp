@@ -1,5 +1,6 @@
 // The threads of the HTTP server: the accept loop and one thread per connection.
 
+#include "base/peer_user.h"
 #include "base/socket_stream.h"
 #include "mcp/http_exchange.h"
 #include "mcp/mcp.h"
@@ -51,10 +52,13 @@ void Mcp::serve_connection(base::Socket connection, std::uint16_t port) {
         // The response goes out in three writes; without this the later ones wait for the client's ack.
         (void)connection.set_no_delay();
         base::SocketStream stream(connection);
-        bool answered = serve_request(stream, limits, port,
-                                      [this](const nlohmann::json& body, const McpHeaders& headers) {
-                                          return handle_request(*this, body, headers);
-                                      });
+        // The loopback address is every account's: a program of another one gets no tool call through.
+        bool answered = !base::peer_is_current_user(connection)
+                            ? refuse_request(stream, limits)
+                            : serve_request(stream, limits, port,
+                                            [this](const nlohmann::json& body, const McpHeaders& headers) {
+                                                return handle_request(*this, body, headers);
+                                            });
         if (answered)
             connection.drain_before_close(limits.max_body + limits.head_budget, limits.drain_timeout);
     }

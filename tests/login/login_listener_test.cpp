@@ -11,6 +11,7 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "support/other_account.h"
 #include "support/thread_counts.h"
 
 #include <arpa/inet.h>
@@ -254,7 +255,47 @@ TEST_F(LoginListener, ARequestFedAByteAtATimeIsCutOffAtTheTimeOut) {
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
 
+// The loopback address is every account's. A connection is admitted only while its other end is a
+// socket of ours: one whose peer has closed by the time the listener comes to it names nobody.
+TEST_F(LoginListener, APeerGoneBeforeItsTurnIsClosedUnreadAndTheBrowserStillSignsIn) {
+    start({.idle_pause = 10ms, .socket_timeout = 60s});
+    const std::uint16_t port = listen();
+    // Holds the listener, which serves one connection at a time, while the next one comes and goes.
+    auto holder = connect_to(port);
+    ASSERT_TRUE(holder) << holder.error().text;
+    {
+        auto gone = connect_to(port);
+        ASSERT_TRUE(gone) << gone.error().text;
+        ASSERT_TRUE(gone->send_all("GET /login?ticket=" + std::string(64, 'f') + " HTTP/1.1\r\n\r\n"));
+    }
+    holder->close();
+    EXPECT_EQ(status_of(get(port, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+    EXPECT_EQ(login_scripts(),
+              std::vector<std::string>{login_script_prefix + "{\"ticket\":\"" + ticket + "\"})"});
+}
+
 #ifndef _WIN32
+TEST_F(LoginListener, AnotherAccountsTicketIsClosedUnreadAndTheBrowserStillSignsIn) {
+    if (auto reason = test_support::no_other_account())
+        GTEST_SKIP() << *reason;
+    start({.idle_pause = 10ms});
+    const std::uint16_t port = listen();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/login?";
+    for (const std::string& query : {"ticket=" + std::string(64, 'f'), std::string("failed=cancelled")}) {
+        auto other = test_support::curl_as_nobody({"--include", url + query});
+        ASSERT_TRUE(other) << other.error().text;
+        EXPECT_EQ(other->output, "") << query;
+        EXPECT_NE(other->exit_code, 0) << query; // no reply: the connection was closed unanswered
+    }
+    EXPECT_TRUE(login_scripts().empty());
+
+    EXPECT_EQ(status_of(get(port, "/login?ticket=" + ticket)), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
+    EXPECT_EQ(login_scripts(),
+              std::vector<std::string>{login_script_prefix + "{\"ticket\":\"" + ticket + "\"})"});
+}
+
 // base::Socket has no way to close with a reset; the raw socket call is POSIX's.
 TEST_F(LoginListener, ClientsThatResetLeaveItServing) {
     start({.idle_pause = 10ms});
