@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace quillory::base {
 
@@ -89,46 +91,69 @@ bool is_live_peer_socket(const inet_diag_msg& found, const inet_diag_req_v2& ask
 
 const Error peer_gone{"The other end of the connection has closed"};
 
-Result<uid_t> peer_uid(const Ends& ends) {
-    UniqueFd diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (!diag.is_open())
-        return os_error();
-    const Query query = query_for_peer_socket(ends);
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    while (::sendto(diag.get(), &query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&kernel),
-                    sizeof kernel) < 0) {
-        if (errno != EINTR)
-            return os_error();
-    }
-    // One answer: the socket, or an error message (ENOENT when there is no such socket).
-    alignas(nlmsghdr) char answer[8192];
-    ssize_t length;
-    while ((length = ::recv(diag.get(), answer, sizeof answer, 0)) < 0) {
-        if (errno != EINTR)
-            return os_error();
-    }
-    for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, length);
-         header = NLMSG_NEXT(header, length)) {
-        if (header->nlmsg_seq != query.header.nlmsg_seq)
-            continue;
-        if (header->nlmsg_type == NLMSG_ERROR) {
-            const auto* failure = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
-            if (header->nlmsg_len < NLMSG_LENGTH(sizeof *failure) || failure->error == 0)
-                break;
-            if (failure->error == -ENOENT)
-                return peer_gone;
-            return os_error(-failure->error);
+// One diagnostics socket for the process, opened at the first lookup and kept: a connection accepted
+// while the process is out of descriptors must still be looked up, or the user's own client would be
+// refused. Lookups take turns on it; each takes microseconds.
+class DiagnosticsSocket {
+  public:
+    Result<uid_t> peer_uid(const Ends& ends) {
+        const std::lock_guard lock(m_turn);
+        if (!m_socket.is_open()) {
+            m_socket.reset(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+            if (!m_socket.is_open())
+                return os_error();
         }
-        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-            header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-            continue;
-        const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        if (!is_live_peer_socket(*found, query.request))
-            return peer_gone;
-        return static_cast<uid_t>(found->idiag_uid);
+        Query query = query_for_peer_socket(ends);
+        query.header.nlmsg_seq = ++m_sequence;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        while (::sendto(m_socket.get(), &query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                        sizeof kernel) < 0) {
+            if (errno != EINTR)
+                return os_error();
+        }
+        // One answer: the socket, or an error message (ENOENT when there is no such socket). Answers to
+        // an earlier lookup that ended early are passed over.
+        for (;;) {
+            alignas(nlmsghdr) char answer[8192];
+            ssize_t length;
+            while ((length = ::recv(m_socket.get(), answer, sizeof answer, 0)) < 0) {
+                if (errno != EINTR)
+                    return os_error();
+            }
+            for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, length);
+                 header = NLMSG_NEXT(header, length)) {
+                if (header->nlmsg_seq != query.header.nlmsg_seq)
+                    continue;
+                if (header->nlmsg_type == NLMSG_ERROR) {
+                    const auto* failure = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+                    if (header->nlmsg_len < NLMSG_LENGTH(sizeof *failure) || failure->error == 0)
+                        return unanswered;
+                    if (failure->error == -ENOENT)
+                        return peer_gone;
+                    return os_error(-failure->error);
+                }
+                if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                    header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                    return unanswered;
+                const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                if (!is_live_peer_socket(*found, query.request))
+                    return peer_gone;
+                return static_cast<uid_t>(found->idiag_uid);
+            }
+        }
     }
-    return Error{"The system did not say who owns the other end of the connection"};
+
+  private:
+    inline static const Error unanswered{"The system did not say who owns the other end of the connection"};
+    std::mutex m_turn;
+    UniqueFd m_socket;
+    std::uint32_t m_sequence = 0;
+};
+
+Result<uid_t> peer_uid(const Ends& ends) {
+    static DiagnosticsSocket diagnostics;
+    return diagnostics.peer_uid(ends);
 }
 
 UserId user_id_of(uid_t uid) {
