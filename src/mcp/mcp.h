@@ -6,6 +6,7 @@
 // start, stop and reply run on the main thread (commands); the session's calls run on connection
 // threads. One lock guards the members below it; it is never held while waiting for the page.
 
+#include "base/peer_user.h"
 #include "base/result.h"
 #include "base/thread_group.h"
 #include "mcp/listener.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -31,6 +33,9 @@ struct McpOptions {
     ServerLimits limits;
     // How long a tool call waits for the page's reply.
     std::chrono::milliseconds reply_wait = std::chrono::seconds(60);
+    // Who may connect: programs of the user who runs this one. A test host under Wine widens it for its
+    // Linux clients, whose sockets Wine cannot name an owner for.
+    std::function<bool(const base::Socket&)> admits_peer = base::peer_is_current_user;
 };
 
 struct ToolReply {

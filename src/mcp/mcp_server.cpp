@@ -53,7 +53,7 @@ void Mcp::serve_connection(base::Socket connection, std::uint16_t port) {
         (void)connection.set_no_delay();
         base::SocketStream stream(connection);
         // The loopback address is every account's: a program of another one gets no tool call through.
-        bool answered = !base::peer_is_current_user(connection)
+        bool answered = !m_options.admits_peer(connection)
                             ? refuse_request(stream, limits)
                             : serve_request(stream, limits, port,
                                             [this](const nlohmann::json& body, const McpHeaders& headers) {

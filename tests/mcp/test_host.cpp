@@ -62,7 +62,14 @@ int main(int argc, char** argv) {
     nlohmann::json answers = argc > 2 ? read_json(argv[2]) : nlohmann::json::object();
 
     test_support::RunningApp running;
+#ifdef _WIN32
+    // Under Wine the clients are Linux programs, and Wine names no owner for their sockets.
+    mcp::McpOptions options;
+    options.admits_peer = [](const base::Socket&) { return true; };
+    mcp::install(running.app(), std::move(options));
+#else
     mcp::install(running.app());
+#endif
     running.start();
     auto port = running.call("mcp_start", {{"tools", tools}, {"port", 0}});
     if (!port) {
