@@ -1,24 +1,29 @@
 """The assistant bridge under the window: tool calls that arrive at once on their own connections are
 each raised to the page from the connection's thread, and each page reply goes back to its own call."""
 
-import http.client
 import json
+import os
 import threading
 
-from conftest import FRONT_END
+from conftest import FRONT_END, wine
 from test_bridge import call
 
 MCP_HOOK = "window.quilloryMcp&&window.quilloryMcp("
 CALLERS = 6
+# A Windows program: the bridge admits only its user's programs, and Wine names no owner for a Linux one.
+CLIENT = os.environ["QUILLORY_WINDOW_CLIENT"]
 
 
 def tool_call(port, number, answers):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120)
-    request = {"id": number, "jsonrpc": "2.0", "method": "tools/call",
-               "params": {"arguments": {"n": number}, "name": "draw"}}
-    connection.request("POST", "/mcp", json.dumps(request), {"Content-Type": "application/json"})
-    answers[number] = json.loads(connection.getresponse().read())
-    connection.close()
+    body = json.dumps({"id": number, "jsonrpc": "2.0", "method": "tools/call",
+                       "params": {"arguments": {"n": number}, "name": "draw"}})
+    request = ("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+               "Content-Length: %d\r\n\r\n%s" % (port, len(body), body))
+    done = wine(CLIENT, str(port), input=request)
+    assert done.returncode == 0, done.stderr
+    head, _, answer = done.stdout.partition("\n\n")  # read as text, so the line ends are plain
+    assert head.startswith("HTTP/1.1 200 "), head
+    answers[number] = json.loads(answer)
 
 
 def test_tool_calls_at_once_reach_the_page_and_each_reply_answers_its_own_call(launch):
