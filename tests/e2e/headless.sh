@@ -26,7 +26,9 @@ cookie=$(mcookie)
 touch "$folder/auth"
 xauth -q -f "$folder/auth" add :0 . "$cookie"
 mkfifo "$folder/display"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -auth "$folder/auth" 3>"$folder/display" 2>"$folder/screen.log" &
+# No reset when the last client goes: a reset between one client leaving and the next arriving (the
+# readiness probe below and the window manager) refuses the newcomer.
+Xvfb -noreset -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -auth "$folder/auth" 3>"$folder/display" 2>"$folder/screen.log" &
 screen=$!
 # Xvfb writes the number once it takes connections; the read ends empty if it fails first.
 read -r number <"$folder/display" || true
