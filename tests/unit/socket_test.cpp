@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <future>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -159,15 +160,65 @@ TEST(Socket, SendingToAPeerThatHasGoneFailsWithoutASignal) {
     EXPECT_TRUE(is_one_of(sent.error().text, peer_gone_texts)) << sent.error().text;
 }
 
+// A stop that does not end the read would hang the caller: the wait is bounded, and the peer's close,
+// which ends any read, frees the thread so that the test fails with a message instead.
+template <typename Outcome> bool ends_within(std::future<Outcome>& outcome, Pair& pair) {
+    if (outcome.wait_for(20s) == std::future_status::ready)
+        return true;
+    pair.client.close();
+    outcome.wait();
+    return false;
+}
+
 TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
-    Pair pair = connected_pair();
-    std::thread reader([&] {
+    // Whether the read has begun or not, it returns: a shut-down socket reads as ended. Several
+    // connections at once, each stopped after a different pause, meet both orders on a busy machine as on
+    // a quiet one; the first rounds stop before the reader starts at all.
+    constexpr int rounds = 6, connections = 8;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Pair> pairs(connections);
+        std::vector<std::future<Result<std::size_t>>> reads;
+        for (Pair& pair : pairs) {
+            pair = connected_pair();
+            if (round < 2)
+                pair.server.shut_down();
+        }
+        for (Pair& pair : pairs) {
+            reads.push_back(std::async(std::launch::async, [&pair] {
+                char byte;
+                return pair.server.receive({&byte, 1});
+            }));
+        }
+        for (int i = 0; i < connections; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(i * round)); // spreads the orders
+            pairs[i].server.shut_down();
+        }
+        for (int i = 0; i < connections; ++i) {
+            EXPECT_TRUE(ends_within(reads[i], pairs[i])) << "round " << round << ", connection " << i;
+            Result<std::size_t> read = reads[i].get();
+            ASSERT_TRUE(read) << read.error().text;
+            EXPECT_EQ(*read, 0u) << "round " << round << ", connection " << i;
+        }
+        // Every later read reads the end too.
         char byte;
-        EXPECT_EQ(pair.server.receive({&byte, 1}).value(), 0u);
+        EXPECT_EQ(pairs[0].server.receive({&byte, 1}).value(), 0u);
+    }
+}
+
+TEST(Socket, ShutDownFromAnotherThreadEndsABlockedSend) {
+    // The peer reads nothing, so the sends soon wait for room that never comes.
+    Pair pair = connected_pair();
+    auto sending = std::async(std::launch::async, [&] {
+        const std::string piece(1 << 20, 'x');
+        Result<void> sent;
+        while ((sent = pair.server.send_all(piece))) {
+        }
+        return sent;
     });
-    // Whether the read has begun or not, it returns: a shut-down socket reads as ended.
+    ASSERT_EQ(sending.wait_for(200ms), std::future_status::timeout) << "the sends did not wait";
     pair.server.shut_down();
-    reader.join();
+    EXPECT_TRUE(ends_within(sending, pair));
+    EXPECT_FALSE(sending.get());
 }
 
 TEST(Socket, TheDrainKeepsTheAnswerFromBeingLostToAReset) {
