@@ -160,14 +160,22 @@ TEST(Socket, SendingToAPeerThatHasGoneFailsWithoutASignal) {
     EXPECT_TRUE(is_one_of(sent.error().text, peer_gone_texts)) << sent.error().text;
 }
 
-// A stop that does not end the read would hang the caller: the wait is bounded, and the peer's close,
-// which ends any read, frees the thread so that the test fails with a message instead.
-template <typename Outcome> bool ends_within(std::future<Outcome>& outcome, Pair& pair) {
-    if (outcome.wait_for(20s) == std::future_status::ready)
-        return true;
-    pair.client.close();
-    outcome.wait();
-    return false;
+// How many of the reads or sends went on after the stop, waiting at most 20 s for all of them. A stop
+// that does not end them would hang the caller; the peers' close, which ends any read or send, frees the
+// threads so that the test fails at once with a message instead.
+template <typename Outcome>
+int still_running(std::vector<std::future<Outcome>>& outcomes, std::vector<Pair>& pairs) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int running = 0;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].wait_until(deadline) != std::future_status::ready) {
+            ++running;
+            pairs[i].client.close();
+        }
+    }
+    for (auto& outcome : outcomes)
+        outcome.wait();
+    return running;
 }
 
 TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
@@ -193,11 +201,11 @@ TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
             std::this_thread::sleep_for(std::chrono::milliseconds(i * round)); // spreads the orders
             pairs[i].server.shut_down();
         }
-        for (int i = 0; i < connections; ++i) {
-            EXPECT_TRUE(ends_within(reads[i], pairs[i])) << "round " << round << ", connection " << i;
-            Result<std::size_t> read = reads[i].get();
-            ASSERT_TRUE(read) << read.error().text;
-            EXPECT_EQ(*read, 0u) << "round " << round << ", connection " << i;
+        ASSERT_EQ(still_running(reads, pairs), 0) << "reads went on after the stop in round " << round;
+        for (auto& read : reads) {
+            Result<std::size_t> count = read.get();
+            ASSERT_TRUE(count) << count.error().text;
+            EXPECT_EQ(*count, 0u) << "round " << round;
         }
         // Every later read reads the end too.
         char byte;
@@ -207,18 +215,20 @@ TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
 
 TEST(Socket, ShutDownFromAnotherThreadEndsABlockedSend) {
     // The peer reads nothing, so the sends soon wait for room that never comes.
-    Pair pair = connected_pair();
-    auto sending = std::async(std::launch::async, [&] {
+    std::vector<Pair> pairs(1);
+    pairs[0] = connected_pair();
+    std::vector<std::future<Result<void>>> sending;
+    sending.push_back(std::async(std::launch::async, [&server = pairs[0].server] {
         const std::string piece(1 << 20, 'x');
         Result<void> sent;
-        while ((sent = pair.server.send_all(piece))) {
+        while ((sent = server.send_all(piece))) {
         }
         return sent;
-    });
-    ASSERT_EQ(sending.wait_for(200ms), std::future_status::timeout) << "the sends did not wait";
-    pair.server.shut_down();
-    EXPECT_TRUE(ends_within(sending, pair));
-    EXPECT_FALSE(sending.get());
+    }));
+    ASSERT_EQ(sending[0].wait_for(200ms), std::future_status::timeout) << "the sends did not wait";
+    pairs[0].server.shut_down();
+    ASSERT_EQ(still_running(sending, pairs), 0) << "the send went on after the stop";
+    EXPECT_FALSE(sending[0].get());
 }
 
 TEST(Socket, TheDrainKeepsTheAnswerFromBeingLostToAReset) {
