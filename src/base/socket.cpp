@@ -7,7 +7,7 @@ namespace quillory::base {
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         close();
-        m_handle = std::exchange(other.m_handle, no_handle);
+        take(other);
     }
     return *this;
 }

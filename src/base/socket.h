@@ -4,7 +4,8 @@
 // connections, their time-outs, reads, whole sends and shut-downs. Socket is the one owner of a socket
 // handle, kept apart from file descriptors because on other systems a socket is a handle of its own
 // kind. Like any value, one thread uses a Socket at a time, except shut_down(), which another thread may
-// call to end a blocked read.
+// call to end a blocked read or send. The handle stays open until close(), so a stop never meets a
+// handle number the system has given to another socket.
 
 #include "base/result.h"
 
@@ -42,8 +43,12 @@ class Socket {
 #endif
 
     Socket() = default;
+#ifndef _WIN32
     explicit Socket(Handle handle) : m_handle(handle) {}
-    Socket(Socket&& other) noexcept : m_handle(std::exchange(other.m_handle, no_handle)) {}
+#endif
+    Socket(Socket&& other) noexcept {
+        take(other);
+    }
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
@@ -85,7 +90,8 @@ class Socket {
 
     // Ends sending: the peer reads the end of the stream. Reading goes on.
     void shut_down_sending() const;
-    // Ends both ways; a read blocked on another thread returns at once.
+    // Ends both ways; a read blocked on another thread returns at once, reading the end of the stream,
+    // and so does every later read. A send blocked on another thread fails.
     void shut_down() const;
 
     // After an answer: when request bytes are still unread, ends sending and reads and drops what the
@@ -96,8 +102,24 @@ class Socket {
   private:
     Result<void> set_send_timeout(std::chrono::milliseconds send) const;
     bool has_unread_bytes() const;
+    void take(Socket& other) noexcept {
+        m_handle = std::exchange(other.m_handle, no_handle);
+#ifdef _WIN32
+        m_stop_event = std::exchange(other.m_stop_event, nullptr);
+        m_blocks = other.m_blocks;
+#endif
+    }
 
     Handle m_handle = no_handle;
+#ifdef _WIN32
+    // Windows does not promise that shutdown ends a recv already waiting, so reads and sends are
+    // overlapped and wait on this event too, which shut_down() signals. Every open socket has one.
+    static Result<Socket> own(Handle handle);
+    void* m_stop_event = nullptr;
+    // Overlapped calls never answer at once that nothing is there, so a socket that does not block
+    // reads and sends plainly; Windows cannot be asked which mode a socket is in.
+    mutable bool m_blocks = true;
+#endif
 };
 
 } // namespace quillory::base

@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace quillory::base {
 
@@ -41,32 +42,103 @@ Result<void> set_timeout(Socket::Handle handle, int option, std::chrono::millise
     return {};
 }
 
+// socket() makes overlapped sockets, which the stoppable reads and sends below need.
+Result<Socket::Handle> new_tcp_handle() {
+    TRY(start_winsock());
+    return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+}
+
+enum class Direction { Receive, Send };
+
+struct Transfer {
+    DWORD count = 0;
+    int error = 0; // a Winsock code; 0 when the bytes moved
+};
+
+// One overlapped receive or send, waited for together with the stop event and for at most the socket's
+// time-out. A stop or a time-out cancels it, and the wait for its end that follows keeps the buffer and
+// the overlapped structure alive until the system is done with them.
+Transfer transfer(SOCKET handle, HANDLE stop, Direction direction, char* bytes, ULONG size) {
+    // The time-out as set_timeouts left it in the socket, where 0 is none.
+    DWORD limit = 0;
+    int length = sizeof limit;
+    const int option = direction == Direction::Receive ? SO_RCVTIMEO : SO_SNDTIMEO;
+    if (::getsockopt(handle, SOL_SOCKET, option, reinterpret_cast<char*>(&limit), &length) != 0)
+        return {0, ::WSAGetLastError()};
+    WSAOVERLAPPED overlapped{};
+    overlapped.hEvent = ::WSACreateEvent();
+    if (overlapped.hEvent == WSA_INVALID_EVENT)
+        return {0, ::WSAGetLastError()};
+    WSABUF buffer{size, bytes};
+    DWORD flags = 0;
+    const int started = direction == Direction::Receive
+                            ? ::WSARecv(handle, &buffer, 1, nullptr, &flags, &overlapped, nullptr)
+                            : ::WSASend(handle, &buffer, 1, nullptr, 0, &overlapped, nullptr);
+    Transfer outcome;
+    if (started != 0 && ::WSAGetLastError() != WSA_IO_PENDING) {
+        outcome.error = ::WSAGetLastError();
+    } else {
+        int wait_error = 0;
+        if (started != 0) {
+            const HANDLE events[] = {overlapped.hEvent, stop};
+            const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, limit == 0 ? INFINITE : limit);
+            if (woke == WAIT_TIMEOUT)
+                wait_error = WSAETIMEDOUT;
+            else if (woke == WAIT_FAILED)
+                wait_error = static_cast<int>(::GetLastError());
+            if (woke != WAIT_OBJECT_0)
+                (void)::CancelIoEx(reinterpret_cast<HANDLE>(handle), &overlapped);
+        }
+        if (!::WSAGetOverlappedResult(handle, &overlapped, &outcome.count, TRUE, &flags)) {
+            const int code = ::WSAGetLastError();
+            outcome.error = code == WSA_OPERATION_ABORTED && wait_error != 0 ? wait_error : code;
+        }
+    }
+    ::WSACloseEvent(overlapped.hEvent);
+    return outcome;
+}
+
+// A receive or send that answers at once, on a socket that does not block.
+Transfer plain_transfer(SOCKET handle, Direction direction, char* bytes, ULONG size) {
+    const int count = direction == Direction::Receive ? ::recv(handle, bytes, static_cast<int>(size), 0)
+                                                      : ::send(handle, bytes, static_cast<int>(size), 0);
+    if (count < 0)
+        return {0, ::WSAGetLastError()};
+    return {static_cast<DWORD>(count), 0};
+}
+
+bool is_signalled(HANDLE event) {
+    return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+} // namespace
+
 // Child processes must not inherit the socket, or a connection would outlive the server's close.
-Result<Socket> owned(SOCKET handle) {
-    Socket socket(handle);
-    if (!socket.is_open())
+Result<Socket> Socket::own(Handle handle) {
+    if (handle == INVALID_SOCKET)
         return socket_error();
+    Socket socket;
+    socket.m_handle = handle;
+    socket.m_stop_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!socket.m_stop_event)
+        return windows_error();
     if (!::SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0))
         return windows_error();
     return socket;
 }
 
-Result<Socket> new_tcp_socket() {
-    TRY(start_winsock());
-    // socket() rather than WSASocketW: only an overlapped socket honours SO_RCVTIMEO, and socket()
-    // makes overlapped ones.
-    return owned(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-}
-
-} // namespace
-
 void Socket::close() {
     if (m_handle != no_handle)
         ::closesocket(std::exchange(m_handle, no_handle));
+    if (m_stop_event)
+        ::CloseHandle(std::exchange(m_stop_event, nullptr));
 }
 
 Result<Socket, ListenError> Socket::listen_on_loopback(std::uint16_t port) {
-    auto made = new_tcp_socket();
+    auto handle = new_tcp_handle();
+    if (!handle)
+        return ListenError{handle.error()};
+    auto made = own(*handle);
     if (!made)
         return ListenError{made.error()};
     Socket socket = std::move(*made);
@@ -88,7 +160,8 @@ Result<Socket, ListenError> Socket::listen_on_loopback(std::uint16_t port) {
 }
 
 Result<Socket> Socket::connect_to_loopback(std::uint16_t port) {
-    Socket socket = TRY(new_tcp_socket());
+    const Handle handle = TRY(new_tcp_handle());
+    Socket socket = TRY(own(handle));
     sockaddr_in address = loopback_address(port);
     if (::connect(socket.m_handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return socket_error();
@@ -107,6 +180,7 @@ Result<void> Socket::set_blocking(Blocking blocking) const {
     u_long non_blocking = blocking == Blocking::No ? 1 : 0;
     if (::ioctlsocket(m_handle, FIONBIO, &non_blocking) != 0)
         return socket_error();
+    m_blocks = blocking == Blocking::Yes;
     return {};
 }
 
@@ -114,7 +188,7 @@ Result<std::optional<Socket>> Socket::accept() const {
     const SOCKET handle = ::accept(m_handle, nullptr, nullptr);
     if (handle == INVALID_SOCKET && ::WSAGetLastError() == WSAEWOULDBLOCK)
         return std::optional<Socket>();
-    Socket connection = TRY(owned(handle));
+    Socket connection = TRY(own(handle));
     // A connection takes over its listener's non-blocking mode on Windows; on Linux it blocks.
     TRY(connection.set_blocking(Blocking::Yes));
     return std::optional<Socket>(std::move(connection));
@@ -136,23 +210,29 @@ Result<void> Socket::set_no_delay() const {
 }
 
 Result<std::size_t> Socket::receive(std::span<char> into) const {
-    const int wanted = static_cast<int>(std::min<std::size_t>(into.size(), INT_MAX));
-    const int count = ::recv(m_handle, into.data(), wanted, 0);
-    // Linux reads a socket shut down on this side as ended; Windows calls it an error.
-    if (count < 0 && ::WSAGetLastError() == WSAESHUTDOWN)
+    const auto wanted = static_cast<ULONG>(std::min<std::size_t>(into.size(), INT_MAX));
+    const Transfer read = m_blocks ? transfer(m_handle, m_stop_event, Direction::Receive, into.data(), wanted)
+                                   : plain_transfer(m_handle, Direction::Receive, into.data(), wanted);
+    if (read.error == 0)
+        return std::size_t{read.count};
+    // Linux reads a socket shut down on this side as ended; Windows calls it an error, or the read
+    // was cancelled by the stop.
+    if (read.error == WSAESHUTDOWN || is_signalled(m_stop_event))
         return std::size_t{0};
-    if (count < 0)
-        return socket_error();
-    return static_cast<std::size_t>(count);
+    return windows_error(static_cast<unsigned long>(read.error));
 }
 
 Result<void> Socket::send_all(std::string_view bytes) const {
     while (!bytes.empty()) {
-        const int wanted = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
-        const int count = ::send(m_handle, bytes.data(), wanted, 0);
-        if (count < 0)
-            return socket_error();
-        bytes.remove_prefix(static_cast<std::size_t>(count));
+        const auto wanted = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), INT_MAX));
+        char* const from = const_cast<char*>(bytes.data());
+        const Transfer sent = m_blocks ? transfer(m_handle, m_stop_event, Direction::Send, from, wanted)
+                                       : plain_transfer(m_handle, Direction::Send, from, wanted);
+        if (sent.error != 0 && is_signalled(m_stop_event))
+            return windows_error(WSAESHUTDOWN);
+        if (sent.error != 0)
+            return windows_error(static_cast<unsigned long>(sent.error));
+        bytes.remove_prefix(sent.count);
     }
     return {};
 }
@@ -162,6 +242,9 @@ void Socket::shut_down_sending() const {
 }
 
 void Socket::shut_down() const {
+    // The event ends a wait that has begun and every later one; the shutdown tells the peer.
+    if (m_stop_event)
+        (void)::SetEvent(m_stop_event);
     (void)::shutdown(m_handle, SD_BOTH);
 }
 

@@ -7,7 +7,9 @@
 # the stand-in runtime STAND_IN, tries the faults a user meets (the same version again, an install over
 # a running copy, an older version over a newer one, an uninstall after the folder was deleted by hand),
 # and uninstalls, after which nothing of Quillory may remain but the data its window made for the user.
-set -euo pipefail
+# Every step that fails says which it was.
+set -eEuo pipefail
+trap 'echo "installer: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/../win32/window_keys.sh"
 source "$(dirname "$0")/../win32/install_runtime.sh"
 msi=$1
@@ -37,6 +39,8 @@ fail() {
 }
 
 windows_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+# The Unix path of a Windows one, or a failure that says why.
+unix_path() { winepath -u "$1" 2>"$work/winepath.log" || fail "winepath found no Unix path for $1: $(cat "$work/winepath.log")"; }
 facts() { wine "$facts_program" "$@" | tr -d '\r'; }
 fact() { sed -n "s/^$1=//p" <<<"$2"; }
 
@@ -55,11 +59,11 @@ expect_status() {
 folders=$(facts folders)
 install_dir=$(fact local_app_data "$folders")\\Programs\\Quillory
 shortcut=$(fact start_menu_programs "$folders")\\Quillory.lnk
-install_dir_unix=$(winepath -u "$install_dir" 2>/dev/null)
-shortcut_unix=$(winepath -u "$shortcut" 2>/dev/null)
+install_dir_unix=$(unix_path "$install_dir")
+shortcut_unix=$(unix_path "$shortcut")
 # The web view's profile, which the program keeps per user under its identifier.
-user_data_unix=$(winepath -u "$(fact local_app_data "$folders")\\$identifier" 2>/dev/null)
-drive_c=$(winepath -u 'C:\' 2>/dev/null)
+user_data_unix=$(unix_path "$(fact local_app_data "$folders")\\$identifier")
+drive_c=$(unix_path 'C:\')
 product_codes=()
 
 # expect_one_copy VERSION PROGRAM WHEN: exactly one product of the upgrade code is installed, of that
@@ -113,8 +117,8 @@ expect_nothing_left() {
     done
     [ -z "$left" ] || fail "$1: left behind: $left"
     rm -f "$work/registry.reg"
-    wine regedit /E "$(windows_path "$work/registry.reg")" >/dev/null 2>&1
-    [ -s "$work/registry.reg" ] || fail "$1: the registry could not be read"
+    wine regedit /E "$(windows_path "$work/registry.reg")" >"$work/regedit.log" 2>&1 || true
+    [ -s "$work/registry.reg" ] || fail "$1: the registry could not be read: $(cat "$work/regedit.log")"
     local names=(-e quillory -e "$(packed_guid "$upgrade_code")")
     for code in "${product_codes[@]}"; do
         names+=(-e "${code//[\{\}]/}" -e "$(packed_guid "$code")")
@@ -153,7 +157,7 @@ for expected in "name=Quillory" "version=$version" "publisher=Quillory developer
 done
 icon=$(fact icon "$products")
 [ -n "$icon" ] || fail "installed apps show no icon"
-cmp -s "$(winepath -u "$icon" 2>/dev/null)" "$(dirname "$program")/quillory.ico" || fail "installed apps show $icon"
+cmp -s "$(unix_path "$icon")" "$(dirname "$program")/quillory.ico" || fail "installed apps show $icon"
 # Wine does not give a shortcut the properties of the MsiShortcutProperty table, so the package's own
 # table is what tells that the shortcut carries the program's identifier.
 "${MSIINFO:-msiinfo}" export "$msi" MsiShortcutProperty | tr -d '\r' |
@@ -210,7 +214,7 @@ before_runtime=$(snapshot)
 install_runtime "$stand_in"
 before_install=$(sort <(printf '%s\n' "$before_install") <(comm -13 <(printf '%s\n' "$before_runtime") <(snapshot)))
 link=$(facts shortcut "$shortcut")
-working_folder=$(winepath -u "$(fact working_folder "$link")" 2>/dev/null)
+working_folder=$(unix_path "$(fact working_folder "$link")")
 (cd "$working_folder" && exec wine "$(fact target "$link")") </dev/null >/dev/null 2>"$work/window.stderr" &
 running=$!
 wait_for_window Quillory "$running" || fail "the installed program showed no window titled Quillory"

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <future>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -159,15 +160,75 @@ TEST(Socket, SendingToAPeerThatHasGoneFailsWithoutASignal) {
     EXPECT_TRUE(is_one_of(sent.error().text, peer_gone_texts)) << sent.error().text;
 }
 
+// How many of the reads or sends went on after the stop, waiting at most 20 s for all of them. A stop
+// that does not end them would hang the caller; the peers' close, which ends any read or send, frees the
+// threads so that the test fails at once with a message instead.
+template <typename Outcome>
+int still_running(std::vector<std::future<Outcome>>& outcomes, std::vector<Pair>& pairs) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int running = 0;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].wait_until(deadline) != std::future_status::ready) {
+            ++running;
+            pairs[i].client.close();
+        }
+    }
+    for (auto& outcome : outcomes)
+        outcome.wait();
+    return running;
+}
+
 TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
-    Pair pair = connected_pair();
-    std::thread reader([&] {
+    // Whether the read has begun or not, it returns: a shut-down socket reads as ended. Several
+    // connections at once, each stopped after a different pause, meet both orders on a busy machine as on
+    // a quiet one; the first rounds stop before the reader starts at all.
+    constexpr int rounds = 6, connections = 8;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Pair> pairs(connections);
+        std::vector<std::future<Result<std::size_t>>> reads;
+        for (Pair& pair : pairs) {
+            pair = connected_pair();
+            if (round < 2)
+                pair.server.shut_down();
+        }
+        for (Pair& pair : pairs) {
+            reads.push_back(std::async(std::launch::async, [&pair] {
+                char byte;
+                return pair.server.receive({&byte, 1});
+            }));
+        }
+        for (int i = 0; i < connections; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(i * round)); // spreads the orders
+            pairs[i].server.shut_down();
+        }
+        ASSERT_EQ(still_running(reads, pairs), 0) << "reads went on after the stop in round " << round;
+        for (auto& read : reads) {
+            Result<std::size_t> count = read.get();
+            ASSERT_TRUE(count) << count.error().text;
+            EXPECT_EQ(*count, 0u) << "round " << round;
+        }
+        // Every later read reads the end too.
         char byte;
-        EXPECT_EQ(pair.server.receive({&byte, 1}).value(), 0u);
-    });
-    // Whether the read has begun or not, it returns: a shut-down socket reads as ended.
-    pair.server.shut_down();
-    reader.join();
+        EXPECT_EQ(pairs[0].server.receive({&byte, 1}).value(), 0u);
+    }
+}
+
+TEST(Socket, ShutDownFromAnotherThreadEndsABlockedSend) {
+    // The peer reads nothing, so the sends soon wait for room that never comes.
+    std::vector<Pair> pairs(1);
+    pairs[0] = connected_pair();
+    std::vector<std::future<Result<void>>> sending;
+    sending.push_back(std::async(std::launch::async, [&server = pairs[0].server] {
+        const std::string piece(1 << 20, 'x');
+        Result<void> sent;
+        while ((sent = server.send_all(piece))) {
+        }
+        return sent;
+    }));
+    ASSERT_EQ(sending[0].wait_for(200ms), std::future_status::timeout) << "the sends did not wait";
+    pairs[0].server.shut_down();
+    ASSERT_EQ(still_running(sending, pairs), 0) << "the send went on after the stop";
+    EXPECT_FALSE(sending[0].get());
 }
 
 TEST(Socket, TheDrainKeepsTheAnswerFromBeingLostToAReset) {

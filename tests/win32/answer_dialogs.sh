@@ -4,6 +4,7 @@
 # (the dialog's title on the first line, then one xdotool command a line) and this loop does it, again
 # and again while the request stands: the keys can reach a dialog before it is ready for them.
 set -euo pipefail
+trap 'echo "answer dialogs: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 QUILLORY_DIALOG_REQUEST="Z:$(printf '%s' "$folder/request" | tr / '\\')"

@@ -4,6 +4,7 @@
 # (that is for a missing runtime): a file in the library's place that is no library, a library without
 # the runtime's entry point, and the stand-in runtime told to fail its environment or its web view.
 set -euo pipefail
+trap 'echo "broken runtime: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/install_runtime.sh"
 program=$1
 stand_in=$2

@@ -3,6 +3,7 @@
 # (the stand-in runtime never answers for it) ends the program as any close does: exit code 0, nothing
 # on standard error.
 set -euo pipefail
+trap 'echo "closed while starting: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/install_runtime.sh"
 source "$(dirname "$0")/window_keys.sh"
 program=$1

@@ -2,6 +2,7 @@
 # missing_runtime.sh PROGRAM: on a machine without the WebView2 runtime the program shows the "Error"
 # message box, a key press closes it, and it ends with exit code 101, having said why on standard error.
 set -euo pipefail
+trap 'echo "missing runtime: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/window_keys.sh"
 program=$1
 folder=$(mktemp -d)

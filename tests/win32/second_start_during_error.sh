@@ -3,6 +3,7 @@
 # again while the first copy's "Error" box is open does not wait for that copy: it shows its own box at
 # once. Key presses close both, and each ends with 101, having said why on standard error.
 set -euo pipefail
+trap 'echo "second start: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/window_keys.sh"
 program=$1
 folder=$(mktemp -d)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows lane: cross-builds the Windows preset with mingw-w64 and runs its tests under Wine, in a
 # Wine prefix of its own inside the build folder, made afresh for each run. Fails when the toolchain or
-# Wine is missing. Usage: tests/windows/lane.sh [JOBS]
+# Wine is missing. Usage: tests/windows/lane.sh [JOBS [CTEST ARGS...]], e.g. -L e2e to run only those.
 set -euo pipefail
+trap 'echo "windows lane: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 cd "$(dirname "$0")/../.."
 jobs=${1:-8}
+shift $(($# > 0 ? 1 : 0))
 
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot; do
     command -v "$tool" >/dev/null || { echo "windows lane: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -17,13 +19,25 @@ cmake --build --preset windows -j "$jobs"
 # under ctest, they do not hold ctest's output pipe open, and the program kept running below keeps them
 # up, with the server, until the tests are done.
 export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+logs=$PWD/build/windows/wine-logs
 wineserver -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
+wineserver -w
+rm -rf "$WINEPREFIX" "$logs"
+mkdir -p "$WINEPREFIX" "$logs"
+# says_why LOG COMMAND...: runs the command with its output in LOG, which is shown if it fails.
+says_why() {
+    local log=$1 status=0
+    shift
+    "$@" >"$log" 2>&1 </dev/null || status=$?
+    [ "$status" -eq 0 ] && return 0
+    echo "windows lane: $* failed with exit code $status:" >&2
+    cat "$log" >&2
+    return "$status"
+}
 wineserver -p
-wineboot --init >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1
-wine build/windows/tests/process_child.exe hang </dev/null >/dev/null 2>&1 &
+says_why "$logs/wineboot.log" wineboot --init
+says_why "$logs/first-program.log" wine cmd /c exit
+wine build/windows/tests/process_child.exe hang </dev/null >"$logs/keeper.log" 2>&1 &
 keeper=$!
 finish() {
     kill "$keeper" 2>/dev/null || true
@@ -32,6 +46,13 @@ finish() {
 trap finish EXIT
 
 status=0
-ctest --preset windows -j "$jobs" --timeout 300 || status=$?
+ctest --preset windows -j "$jobs" --timeout 300 "$@" || status=$?
 grep -h -m 1 '^urltestdata:' build/windows/Testing/Temporary/LastTest.log || true
+# The keeper holds the prefix's server and services up; tests that ran after it ended met them starting
+# again.
+if ! kill -0 "$keeper" 2>/dev/null; then
+    echo "windows lane: the program that keeps Wine's server up ended during the tests:" >&2
+    cat "$logs/keeper.log" >&2
+    status=1
+fi
 exit "$status"

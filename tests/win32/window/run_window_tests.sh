@@ -6,6 +6,7 @@
 # The prefix's home is FOLDER/home, so downloads land in FOLDER/home/Downloads; each run's log is kept
 # under FOLDER/runs.
 set -euo pipefail
+trap 'echo "window tests: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 xvfb=$1
 folder=$2
