@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quillory::base {
@@ -139,7 +140,8 @@ Result<UserId> peer_user(const Socket& connection) {
     // servers speaks first, so waiting for its first byte, left unread, costs Windows nothing; one that
     // ends, resets or times out without a byte has no request to be served.
     char first;
-    if (::recv(static_cast<SOCKET>(connection.native_handle()), &first, 1, MSG_PEEK) != 1)
+    auto peeked = connection.peek(std::span(&first, 1));
+    if (!peeked || *peeked != 1)
         return peer_gone;
     const DWORD process_id = TRY(owning_process(reinterpret_cast<const sockaddr_in&>(ends.peer),
                                                 reinterpret_cast<const sockaddr_in&>(ends.local)));

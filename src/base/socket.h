@@ -85,6 +85,10 @@ class Socket {
 
     // 0 when the peer has ended its side.
     Result<std::size_t> receive(std::span<char> into) const;
+#ifdef _WIN32
+    // As receive, but the bytes stay to be read; a stop ends it as it ends a read.
+    Result<std::size_t> peek(std::span<char> into) const;
+#endif
     // A peer that has gone away makes this fail; it never ends the program with a signal.
     Result<void> send_all(std::string_view bytes) const;
 
@@ -102,6 +106,9 @@ class Socket {
   private:
     Result<void> set_send_timeout(std::chrono::milliseconds send) const;
     bool has_unread_bytes() const;
+#ifdef _WIN32
+    Result<std::size_t> read_into(std::span<char> into, bool keep) const;
+#endif
     void take(Socket& other) noexcept {
         m_handle = std::exchange(other.m_handle, no_handle);
 #ifdef _WIN32

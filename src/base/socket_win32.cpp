@@ -48,7 +48,7 @@ Result<Socket::Handle> new_tcp_handle() {
     return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 }
 
-enum class Direction { Receive, Send };
+enum class Direction { Receive, Peek, Send };
 
 struct Transfer {
     DWORD count = 0;
@@ -62,7 +62,7 @@ Transfer transfer(SOCKET handle, HANDLE stop, Direction direction, char* bytes, 
     // The time-out as set_timeouts left it in the socket, where 0 is none.
     DWORD limit = 0;
     int length = sizeof limit;
-    const int option = direction == Direction::Receive ? SO_RCVTIMEO : SO_SNDTIMEO;
+    const int option = direction == Direction::Send ? SO_SNDTIMEO : SO_RCVTIMEO;
     if (::getsockopt(handle, SOL_SOCKET, option, reinterpret_cast<char*>(&limit), &length) != 0)
         return {0, ::WSAGetLastError()};
     WSAOVERLAPPED overlapped{};
@@ -70,10 +70,10 @@ Transfer transfer(SOCKET handle, HANDLE stop, Direction direction, char* bytes, 
     if (overlapped.hEvent == WSA_INVALID_EVENT)
         return {0, ::WSAGetLastError()};
     WSABUF buffer{size, bytes};
-    DWORD flags = 0;
-    const int started = direction == Direction::Receive
-                            ? ::WSARecv(handle, &buffer, 1, nullptr, &flags, &overlapped, nullptr)
-                            : ::WSASend(handle, &buffer, 1, nullptr, 0, &overlapped, nullptr);
+    DWORD flags = direction == Direction::Peek ? MSG_PEEK : 0;
+    const int started = direction == Direction::Send
+                            ? ::WSASend(handle, &buffer, 1, nullptr, 0, &overlapped, nullptr)
+                            : ::WSARecv(handle, &buffer, 1, nullptr, &flags, &overlapped, nullptr);
     Transfer outcome;
     if (started != 0 && ::WSAGetLastError() != WSA_IO_PENDING) {
         outcome.error = ::WSAGetLastError();
@@ -100,8 +100,10 @@ Transfer transfer(SOCKET handle, HANDLE stop, Direction direction, char* bytes, 
 
 // A receive or send that answers at once, on a socket that does not block.
 Transfer plain_transfer(SOCKET handle, Direction direction, char* bytes, ULONG size) {
-    const int count = direction == Direction::Receive ? ::recv(handle, bytes, static_cast<int>(size), 0)
-                                                      : ::send(handle, bytes, static_cast<int>(size), 0);
+    const int size_int = static_cast<int>(size);
+    const int count = direction == Direction::Send
+                          ? ::send(handle, bytes, size_int, 0)
+                          : ::recv(handle, bytes, size_int, direction == Direction::Peek ? MSG_PEEK : 0);
     if (count < 0)
         return {0, ::WSAGetLastError()};
     return {static_cast<DWORD>(count), 0};
@@ -210,9 +212,18 @@ Result<void> Socket::set_no_delay() const {
 }
 
 Result<std::size_t> Socket::receive(std::span<char> into) const {
+    return read_into(into, false);
+}
+
+Result<std::size_t> Socket::peek(std::span<char> into) const {
+    return read_into(into, true);
+}
+
+Result<std::size_t> Socket::read_into(std::span<char> into, bool keep) const {
     const auto wanted = static_cast<ULONG>(std::min<std::size_t>(into.size(), INT_MAX));
-    const Transfer read = m_blocks ? transfer(m_handle, m_stop_event, Direction::Receive, into.data(), wanted)
-                                   : plain_transfer(m_handle, Direction::Receive, into.data(), wanted);
+    const Direction direction = keep ? Direction::Peek : Direction::Receive;
+    const Transfer read = m_blocks ? transfer(m_handle, m_stop_event, direction, into.data(), wanted)
+                                   : plain_transfer(m_handle, direction, into.data(), wanted);
     if (read.error == 0)
         return std::size_t{read.count};
     // Linux reads a socket shut down on this side as ended; Windows calls it an error, or the read

@@ -178,10 +178,10 @@ int still_running(std::vector<std::future<Outcome>>& outcomes, std::vector<Pair>
     return running;
 }
 
-TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
-    // Whether the read has begun or not, it returns: a shut-down socket reads as ended. Several
-    // connections at once, each stopped after a different pause, meet both orders on a busy machine as on
-    // a quiet one; the first rounds stop before the reader starts at all.
+// Whether the read has begun or not, it returns: a shut-down socket reads as ended. Several
+// connections at once, each stopped after a different pause, meet both orders on a busy machine as on
+// a quiet one; the first rounds stop before the reader starts at all.
+template <typename Read> void expect_the_stop_ends_blocked_reads(Read read_one) {
     constexpr int rounds = 6, connections = 8;
     for (int round = 0; round < rounds; ++round) {
         std::vector<Pair> pairs(connections);
@@ -192,10 +192,8 @@ TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
                 pair.server.shut_down();
         }
         for (Pair& pair : pairs) {
-            reads.push_back(std::async(std::launch::async, [&pair] {
-                char byte;
-                return pair.server.receive({&byte, 1});
-            }));
+            reads.push_back(
+                std::async(std::launch::async, [&pair, read_one] { return read_one(pair.server); }));
         }
         for (int i = 0; i < connections; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(i * round)); // spreads the orders
@@ -208,10 +206,26 @@ TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
             EXPECT_EQ(*count, 0u) << "round " << round;
         }
         // Every later read reads the end too.
-        char byte;
-        EXPECT_EQ(pairs[0].server.receive({&byte, 1}).value(), 0u);
+        EXPECT_EQ(read_one(pairs[0].server).value(), 0u);
     }
 }
+
+TEST(Socket, ShutDownFromAnotherThreadEndsABlockedRead) {
+    expect_the_stop_ends_blocked_reads([](const Socket& socket) {
+        char byte;
+        return socket.receive({&byte, 1});
+    });
+}
+
+#ifdef _WIN32
+// The loopback servers wait for a client's first byte this way before they look up its owner.
+TEST(Socket, ShutDownFromAnotherThreadEndsABlockedPeek) {
+    expect_the_stop_ends_blocked_reads([](const Socket& socket) {
+        char byte;
+        return socket.peek({&byte, 1});
+    });
+}
+#endif
 
 TEST(Socket, ShutDownFromAnotherThreadEndsABlockedSend) {
     // The peer reads nothing, so the sends soon wait for room that never comes.

@@ -9,7 +9,9 @@ xvfb=$1
 prefix=$2
 shift 2
 folder=$(mktemp -d)
-"$xvfb" -displayfd 3 -screen 0 "${QUILLORY_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+# No reset when the last client goes: a reset between one Wine program leaving and the next arriving
+# refuses the newcomer.
+"$xvfb" -noreset -displayfd 3 -screen 0 "${QUILLORY_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
 screen=$!
 finish() {
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
