@@ -48,13 +48,12 @@ TEST(MainWindow, ADpiChangeTakesTheSuggestedPlaceAndTheWebViewFollows) {
     ASSERT_TRUE(queue) << queue.error().text;
     WebView2Runtime runtime;
     runtime.library = QUILLORY_STAND_IN;
-    auto environment = create_webview2_environment(runtime, std::nullopt);
-    ASSERT_TRUE(environment) << environment.error().text;
     MainWindowEvents events;
     events.page_call = [](PageCall) {};
     events.closing = [] {};
     events.failed = [](quillory::base::Error) {};
-    auto window = Win32MainWindow::create(*environment.value().get(), options(), **queue, events);
+    auto window = Win32MainWindow::create([&] { return create_webview2_environment(runtime, std::nullopt); },
+                                          options(), **queue, events);
     ASSERT_TRUE(window) << window.error().text;
     HWND handle = (*window)->handle();
 

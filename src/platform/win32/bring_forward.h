@@ -1,0 +1,15 @@
+#pragma once
+
+// Brings a top-level window forward: restored if minimised, then made the foreground window. Windows
+// refuses the foreground to a process the user is not working with (another program has it, and gave
+// no leave); the window's taskbar button then flashes until the user comes to it, so they still see
+// that it asks for them. Main thread.
+
+#include <windows.h>
+
+namespace quillory::platform {
+
+// True when the window has the foreground, false when only its button flashes.
+bool bring_forward(HWND window);
+
+} // namespace quillory::platform
