@@ -2,10 +2,10 @@
 
 namespace quillory::platform {
 
-bool bring_forward(HWND window) {
+bool bring_forward(HWND window, TakeForeground take) {
     if (IsIconic(window))
         ShowWindow(window, SW_RESTORE);
-    if (SetForegroundWindow(window) && GetForegroundWindow() == window)
+    if (take(window) && GetForegroundWindow() == window)
         return true;
     FLASHWINFO flash{};
     flash.cbSize = sizeof flash;

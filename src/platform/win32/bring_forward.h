@@ -9,7 +9,10 @@
 
 namespace quillory::platform {
 
-// True when the window has the foreground, false when only its button flashes.
-bool bring_forward(HWND window);
+using TakeForeground = BOOL(WINAPI*)(HWND window);
+
+// True when the window has the foreground, false when only its button flashes. Tests stand in for the
+// system's refusal, which Wine never gives, through `take`.
+bool bring_forward(HWND window, TakeForeground take = &SetForegroundWindow);
 
 } // namespace quillory::platform

@@ -43,21 +43,20 @@ def test_the_page_has_the_keyboard_after_start_up_and_each_time_the_window_comes
     assert run.close() == 0
 
 
-def test_a_second_start_and_a_finished_sign_in_bring_the_window_forward_with_the_keyboard_in_the_page(launch):
+def test_a_second_start_and_a_finished_sign_in_hand_the_keyboard_to_the_page(launch):
     run = launch()
     run.loaded()
     handed_on_after(run, 0, "the first hand-over")
+    # The window in the foreground already, so that no activation hands the keyboard on by itself.
+    before = moves(run)
+    assert json.loads(probe("switch")) == {"away": True, "back": True}
+    handed_on_after(run, before, "a hand-over on activation")
 
-    probe("show", "minimize")
-    assert wait_until(lambda: run.runtime.do("state")["visible"] is False)
     before = moves(run)
     second = subprocess.run(["wine", PROGRAM], capture_output=True, timeout=120)
     assert second.returncode == 0, second
     handed_on_after(run, before, "a hand-over after the second start")
-    assert json.loads(probe("geometry"))["iconic"] is False
 
-    probe("show", "minimize")
-    assert wait_until(lambda: run.runtime.do("state")["visible"] is False)
     port = call(run, FRONT_END, "login_listen")["answer"]
     before = moves(run)
     ticket = secrets.token_hex(32)
