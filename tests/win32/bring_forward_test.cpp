@@ -40,15 +40,16 @@ TEST(BringForward, ARefusedForegroundFlashesTheWindowAndAGrantedOneDoesNot) {
     HWND window = CreateWindowExW(0, type.lpszClassName, L"Test", WS_OVERLAPPEDWINDOW, 300, 0, 200, 200,
                                   nullptr, nullptr, type.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOWMINNOACTIVE);
+    // Shown but not active, so that nothing but a flash changes how its caption is drawn.
+    ShowWindow(window, SW_SHOWNOACTIVATE);
     SetForegroundWindow(other);
     run_pending_messages();
 
     nc_activations = 0;
     EXPECT_FALSE(bring_forward(window, &refuse));
     run_pending_messages();
-    EXPECT_FALSE(IsIconic(window)) << "restored all the same";
     EXPECT_GT(nc_activations, 0) << "no flash";
+    EXPECT_NE(GetForegroundWindow(), window);
 
     SetForegroundWindow(other);
     run_pending_messages();

@@ -205,6 +205,8 @@ TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
                 user_folder(L"120.0.2210.91") / L".."}},
          std::nullopt},
     };
+    // Started from elsewhere, as from a shortcut: a relative folder is still the program's.
+    std::filesystem::current_path(local_data);
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         for (const auto& place : test.places)
