@@ -11,6 +11,8 @@ namespace quillory::shell {
 namespace {
 
 constexpr std::string_view fallback_name = "Quillory export";
+// Past this many numbered names the folder is not one a person fills: the web view picks its own.
+constexpr int max_numbered_names = 10000;
 
 // "." and ".." would lead out of the Downloads folder once joined, so they count as no name.
 bool is_usable_name(std::string_view name) {
@@ -41,10 +43,27 @@ std::string download_file_name(const platform::DownloadStart& start) {
 
 std::optional<std::filesystem::path>
 download_destination(const std::optional<std::filesystem::path>& downloads_folder,
-                     const platform::DownloadStart& start) {
+                     const platform::DownloadStart& start, const std::set<std::filesystem::path>& taken) {
     if (!downloads_folder)
         return std::nullopt;
-    return *downloads_folder / base::path_from_utf8(download_file_name(start));
+    const auto name = base::path_from_utf8(download_file_name(start));
+    const auto stem = name.stem().native();
+    const auto extension = name.extension().native();
+    for (int number = 0; number <= max_numbered_names; ++number) {
+        auto candidate = *downloads_folder / name;
+        if (number > 0) {
+            auto numbered = base::path_from_utf8(" (" + std::to_string(number) + ")").native();
+            candidate = *downloads_folder / std::filesystem::path(stem + numbered + extension);
+        }
+        // A name that cannot be looked at is not taken as free.
+        std::error_code error;
+        auto status = std::filesystem::symlink_status(candidate, error);
+        if (error && error != std::errc::no_such_file_or_directory)
+            continue;
+        if (!std::filesystem::exists(status) && !taken.contains(candidate))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 std::string download_toast(bool succeeded, const std::optional<std::filesystem::path>& final_path) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace quillory::shell {
@@ -15,9 +16,12 @@ namespace quillory::shell {
 std::string download_file_name(const platform::DownloadStart& start);
 
 // The Downloads folder joined with the file name; nothing (keep the web view's choice) without a folder.
+// A name that is already there, as a file or as the destination of a download still running (in
+// `taken`), becomes "name (1).ext", then "name (2).ext" and so on: WebView2 would replace the file, and
+// WebKitGTK would fail the download. Nothing, too, when no free name is found.
 std::optional<std::filesystem::path>
 download_destination(const std::optional<std::filesystem::path>& downloads_folder,
-                     const platform::DownloadStart& start);
+                     const platform::DownloadStart& start, const std::set<std::filesystem::path>& taken = {});
 
 // "Saved to Downloads: " and the final file name, or "The download did not finish".
 std::string download_toast(bool succeeded, const std::optional<std::filesystem::path>& final_path);

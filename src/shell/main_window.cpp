@@ -5,6 +5,9 @@
 #include "shell/navigation_rule.h"
 #include "shell/page_callback.h"
 
+#include <memory>
+#include <set>
+
 namespace quillory::shell {
 
 base::Result<void> create_main_window(platform::Platform& platform,
@@ -21,13 +24,21 @@ base::Result<void> create_main_window(platform::Platform& platform,
     };
     // The page opens no windows of its own: a link to a new window or window.open() does nothing.
     options.allow_new_window = [](const std::string&) { return false; };
-    options.download_destination = [folder =
-                                        std::move(downloads_folder)](const platform::DownloadStart& start) {
-        return download_destination(folder, start);
+    // The destinations of downloads still running: the web view makes the file only as it goes, so a
+    // second download of the same name must not be given the same path meanwhile. Main thread only.
+    auto running = std::make_shared<std::set<std::filesystem::path>>();
+    options.download_destination = [folder = std::move(downloads_folder),
+                                    running](const platform::DownloadStart& start) {
+        auto destination = download_destination(folder, start, *running);
+        if (destination)
+            running->insert(*destination);
+        return destination;
     };
     // The toast goes to the web view that reported the download, not through the lookup by label.
-    options.download_finished = [](platform::Window& window, bool succeeded,
-                                   const std::optional<std::filesystem::path>& final_path) {
+    options.download_finished = [running](platform::Window& window, bool succeeded,
+                                          const std::optional<std::filesystem::path>& final_path) {
+        if (final_path)
+            running->erase(*final_path);
         window.evaluate_script(callback_script(Hook::Toast, download_toast(succeeded, final_path)));
     };
     return platform.create_main_window(std::move(options));

@@ -66,3 +66,22 @@ def test_a_page_without_hooks_runs_on_without_errors_while_downloads_finish(serv
     result = server.wait_report(lambda r: "errors" in r)
     assert result == {"page": "downloads", "errors": [], "hooks": "undefined"}
     assert program.close() == 0
+
+
+def test_a_name_already_in_downloads_gets_the_next_number_and_the_file_there_is_kept(server, launch, home):
+    # Without the numbering WebKitGTK refuses to replace the file and the download fails.
+    downloads = home / "Downloads"
+    downloads.mkdir(exist_ok=True)
+    (downloads / "report.pdf").write_bytes(b"from before")
+    serve_attachment(server, "/files/one", "report.pdf", b"first download")
+    serve_attachment(server, "/files/two", "report.pdf", b"second download")
+    second = Gate(server, "download-1")
+    open_downloads_page(server, "/files/one", "/files/two")
+    program = launch()
+    assert server.wait_report(lambda r: "toast" in r)["toast"] == "Saved to Downloads: report (1).pdf"
+    second.open()
+    assert server.wait_report(lambda r: r.get("toast") == "Saved to Downloads: report (2).pdf")
+    assert (downloads / "report.pdf").read_bytes() == b"from before"
+    assert (downloads / "report (1).pdf").read_bytes() == b"first download"
+    assert (downloads / "report (2).pdf").read_bytes() == b"second download"
+    assert program.close() == 0

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+
 using namespace quillory;
 using namespace quillory::shell;
 
@@ -78,6 +81,59 @@ TEST(DownloadRule, DestinationIsInTheDownloadsFolderOrLeftToTheWebView) {
     EXPECT_EQ(download_destination(std::filesystem::path("/home/ann/Downloads"), start),
               std::filesystem::path("/home/ann/Downloads/song.mp3"));
     EXPECT_EQ(download_destination(std::nullopt, start), std::nullopt);
+}
+
+// A Downloads folder of the test's own, holding the named files.
+class DownloadsFolder {
+  public:
+    explicit DownloadsFolder(std::initializer_list<const char*> names)
+        : m_folder(std::filesystem::temp_directory_path() /
+                   ("quillory-downloads-" + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(m_folder);
+        for (const char* name : names)
+            std::ofstream(m_folder / base::path_from_utf8(name)) << "kept";
+    }
+    ~DownloadsFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    const std::filesystem::path& path() const { return m_folder; }
+
+  private:
+    std::filesystem::path m_folder;
+};
+
+TEST(DownloadRule, ANameAlreadyThereOrTakenByARunningDownloadGetsTheNextNumber) {
+    struct Case {
+        std::initializer_list<const char*> there;
+        std::initializer_list<const char*> running;
+        const char* proposed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, {}, "report.pdf", "report.pdf"},
+        {{"report.pdf"}, {}, "report.pdf", "report (1).pdf"},
+        {{"report.pdf", "report (1).pdf", "report (2).pdf"}, {}, "report.pdf", "report (3).pdf"},
+        // A gap is used again.
+        {{"report.pdf", "report (2).pdf"}, {}, "report.pdf", "report (1).pdf"},
+        {{}, {"report.pdf"}, "report.pdf", "report (1).pdf"},
+        {{"report.pdf"}, {"report (1).pdf"}, "report.pdf", "report (2).pdf"},
+        {{"Quillory export"}, {}, "", "Quillory export (1)"},
+        {{"archive.tar.gz"}, {}, "archive.tar.gz", "archive.tar (1).gz"},
+        {{"Überblick.txt"}, {}, "Überblick.txt", "Überblick (1).txt"},
+        // Another name's file is no reason to number this one.
+        {{"report.pdf"}, {}, "report.txt", "report.txt"},
+    };
+    for (const auto& c : cases) {
+        DownloadsFolder folder(c.there);
+        std::set<std::filesystem::path> running;
+        for (const char* name : c.running)
+            running.insert(folder.path() / base::path_from_utf8(name));
+        platform::DownloadStart start{base::path_from_utf8(c.proposed), "https://app.example/files/"};
+        EXPECT_EQ(download_destination(folder.path(), start, running),
+                  folder.path() / base::path_from_utf8(c.expected))
+            << c.proposed;
+    }
 }
 
 TEST(DownloadRule, ToastNamesTheSavedFileOrSaysItDidNotFinish) {

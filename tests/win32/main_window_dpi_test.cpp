@@ -52,15 +52,13 @@ class MainWindow : public ::testing::Test {
         auto queue = MainQueue::create();
         ASSERT_TRUE(queue) << queue.error().text;
         m_queue = std::move(queue).value();
-        WebView2Runtime runtime;
-        runtime.library = QUILLORY_STAND_IN;
-        auto environment = create_webview2_environment(runtime, std::nullopt);
-        ASSERT_TRUE(environment) << environment.error().text;
+        m_runtime.library = QUILLORY_STAND_IN;
         MainWindowEvents events;
         events.page_call = [](PageCall) {};
         events.closing = [] {};
         events.failed = [](quillory::base::Error) {};
-        auto window = Win32MainWindow::create(*environment.value().get(), options(), *m_queue, events);
+        auto window = Win32MainWindow::create(
+            [this] { return create_webview2_environment(m_runtime, std::nullopt); }, options(), *m_queue, events);
         ASSERT_TRUE(window) << window.error().text;
         m_window = std::move(window).value();
     }
@@ -76,6 +74,7 @@ class MainWindow : public ::testing::Test {
 
     HWND handle() const { return m_window->handle(); }
 
+    WebView2Runtime m_runtime;
     std::unique_ptr<MainQueue> m_queue;
     std::shared_ptr<Win32MainWindow> m_window;
 };

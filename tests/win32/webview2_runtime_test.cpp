@@ -16,15 +16,17 @@ using namespace quillory::platform;
 
 namespace {
 
-#define RUNTIME_CLIENT L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+// The EdgeUpdate clients of the WebView2 runtime and of Edge's Beta, Dev and Canary channels.
+constexpr wchar_t runtime_client[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t beta_client[] = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
+constexpr wchar_t dev_client[] = L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}";
+constexpr wchar_t canary_client[] = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
 // The machine's keys are written where a 32-bit updater's land, by their 64-bit names, so a search that
 // reads the wrong view does not find them.
-constexpr wchar_t machine_client[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\" RUNTIME_CLIENT;
-constexpr wchar_t machine_state[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\" RUNTIME_CLIENT;
-constexpr wchar_t user_client[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\" RUNTIME_CLIENT;
-constexpr wchar_t user_state[] = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" RUNTIME_CLIENT;
+constexpr wchar_t machine_clients[] = L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\";
+constexpr wchar_t machine_states[] = L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\";
+constexpr wchar_t user_clients[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\";
+constexpr wchar_t user_states[] = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\";
 constexpr wchar_t variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 
 std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
@@ -48,6 +50,7 @@ struct Place {
     std::optional<std::wstring> pv;
     std::optional<std::filesystem::path> named; // the EBWebView value, or the variable's folder
     std::optional<std::filesystem::path> files;
+    const wchar_t* client = runtime_client;
 };
 
 void put(const Place& place) {
@@ -56,9 +59,13 @@ void put(const Place& place) {
     } else {
         const bool machine = place.root == HKEY_LOCAL_MACHINE;
         if (place.pv)
-            set_text(place.root, machine ? machine_client : user_client, L"pv", *place.pv);
+            set_text(place.root,
+                     (std::wstring(machine ? machine_clients : user_clients) + place.client).c_str(), L"pv",
+                     *place.pv);
         if (place.named)
-            set_text(place.root, machine ? machine_state : user_state, L"EBWebView", place.named->wstring());
+            set_text(place.root,
+                     (std::wstring(machine ? machine_states : user_states) + place.client).c_str(),
+                     L"EBWebView", place.named->wstring());
     }
     if (place.files) {
         std::filesystem::create_directories(*place.files / L"EBWebView\\x64");
@@ -69,8 +76,9 @@ void put(const Place& place) {
 void remove(const Place& place) {
     if (place.root == nullptr)
         SetEnvironmentVariableW(variable, nullptr);
-    for (const wchar_t* key : {machine_client, machine_state, user_client, user_state})
-        RegDeleteTreeW(place.root == nullptr ? HKEY_CURRENT_USER : place.root, key);
+    for (const wchar_t* keys : {machine_clients, machine_states, user_clients, user_states})
+        RegDeleteTreeW(place.root == nullptr ? HKEY_CURRENT_USER : place.root,
+                       (std::wstring(keys) + place.client).c_str());
     if (place.files)
         std::filesystem::remove_all(*place.files);
 }
@@ -91,6 +99,9 @@ TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
         return local_data / L"Microsoft\\EdgeWebView\\Application" / version;
     };
     const auto fixed_folder = local_data / L"Quillory test runtime";
+    wchar_t test_program[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameW(nullptr, test_program, MAX_PATH), 0u);
+    const auto program_folder = std::filesystem::path(test_program).parent_path();
     auto machine = [&](const wchar_t* version) {
         return Place{HKEY_LOCAL_MACHINE, version, machine_folder(version), machine_folder(version)};
     };
@@ -105,6 +116,14 @@ TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
     auto with_pv = [](Place place, const wchar_t* pv) {
         place.pv = pv;
         return place;
+    };
+    auto of = [](const wchar_t* client, Place place) {
+        place.client = client;
+        return place;
+    };
+    // A folder named relative to the program, and the files where that leads.
+    auto relative = [&](const wchar_t* name) {
+        return Place{nullptr, {}, std::filesystem::path(name), (program_folder / name).lexically_normal()};
     };
 
     struct Case {
@@ -125,6 +144,31 @@ TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
          {fixed(fixed_folder), machine(L"131.0.2903.70"), user(L"120.0.2210.91")},
          fixed_folder,
          WebView2RuntimeKind::fixed_version},
+        {"a relative fixed-version folder is the program's, wherever the program was started from",
+         {relative(L"runtime\\fixed"), user(L"120.0.2210.91")},
+         program_folder / L"runtime\\fixed",
+         WebView2RuntimeKind::fixed_version},
+        {"a relative one that leads into an Edge browser's folder is refused",
+         {relative(L"Microsoft\\Edge\\Application\\131.0.2903.70"), user(L"120.0.2210.91")},
+         user_folder(L"120.0.2210.91")},
+        {"with no runtime installed, Edge's Beta channel",
+         {of(beta_client, machine(L"132.0.2957.26"))},
+         machine_folder(L"132.0.2957.26")},
+        {"the installed runtime before any channel",
+         {of(canary_client, machine(L"134.0.3000.0")), of(beta_client, user(L"132.0.2957.26")),
+          user(L"120.0.2210.91")},
+         user_folder(L"120.0.2210.91")},
+        {"Beta before Dev before Canary",
+         {of(canary_client, machine(L"134.0.3000.0")), of(dev_client, user(L"133.0.2979.0")),
+          of(beta_client, user(L"132.0.2957.26"))},
+         user_folder(L"132.0.2957.26")},
+        {"Dev before Canary",
+         {of(canary_client, machine(L"134.0.3000.0")), of(dev_client, user(L"133.0.2979.0"))},
+         user_folder(L"133.0.2979.0")},
+        {"Canary alone", {of(canary_client, user(L"134.0.3000.0"))}, user_folder(L"134.0.3000.0")},
+        {"a channel left without files gives way to the next",
+         {of(beta_client, without_files(machine(L"132.0.2957.26"))), of(dev_client, user(L"133.0.2979.0"))},
+         user_folder(L"133.0.2979.0")},
         {"the folder the updater recorded, wherever it is",
          {Place{HKEY_CURRENT_USER, L"120.0.2210.91", local_data / L"Elsewhere\\120.0.2210.91",
                 local_data / L"Elsewhere\\120.0.2210.91"}},
@@ -161,6 +205,8 @@ TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
                 user_folder(L"120.0.2210.91") / L".."}},
          std::nullopt},
     };
+    // Started from elsewhere, as from a shortcut: a relative folder is still the program's.
+    std::filesystem::current_path(local_data);
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         for (const auto& place : test.places)
@@ -181,5 +227,7 @@ TEST(WebView2Runtime, FoundOnlyWhereAVersionAndItsLibraryAreInstalledInOrder) {
         for (const auto& place : test.places)
             remove(place);
     }
+    std::filesystem::remove_all(program_folder / L"runtime");
+    std::filesystem::remove_all(program_folder / L"Microsoft");
     EXPECT_FALSE(find_webview2_runtime()) << "the cases cleaned up after themselves";
 }

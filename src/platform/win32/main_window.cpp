@@ -1,8 +1,11 @@
 #include "platform/win32/main_window.h"
 
 #include "base/os_error.h"
+#include "platform/win32/bring_forward.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/window_geometry.h"
+
+#include <utility>
 
 namespace quillory::platform {
 
@@ -50,12 +53,18 @@ Win32MainWindow::~Win32MainWindow() {
         DestroyWindow(m_window);
 }
 
-base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(ICoreWebView2Environment& environment,
-                                                                       MainWindowOptions options,
-                                                                       MainQueue& queue,
-                                                                       MainWindowEvents events) {
+base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(
+    const std::function<base::Result<ComPtr<ICoreWebView2Environment>>()>& make_environment,
+    MainWindowOptions options, MainQueue& queue, MainWindowEvents events) {
     auto window = std::make_shared<Win32MainWindow>(queue, std::move(events));
     TRY(window->open());
+    auto environment = make_environment();
+    if (!environment) {
+        if (window->m_closed)
+            return window;
+        DestroyWindow(window->m_window);
+        return environment.error();
+    }
     WebViewEvents view_events;
     view_events.page_call = window->m_events.page_call;
     view_events.page_gone = &window->m_page_gone;
@@ -70,7 +79,7 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(ICoreWebV
                 again->close();
         });
     };
-    auto host = WebViewHost::create(environment, window->m_window, *window, std::move(options), queue,
+    auto host = WebViewHost::create(*environment->get(), window->m_window, *window, std::move(options), queue,
                                     std::move(view_events));
     if (!host) {
         // Closed while the web view started: the program ends as after any close.
@@ -81,6 +90,7 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(ICoreWebV
     }
     window->m_host = std::move(host).value();
     window->fit_web_view();
+    window->m_host->focus();
     return window;
 }
 
@@ -114,9 +124,24 @@ LRESULT CALLBACK Win32MainWindow::window_procedure(HWND window, UINT message, WP
 
 LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     HWND window = m_window;
-    if (auto answer = answer_hand_over(window, message))
+    if (auto answer = answer_hand_over(window, message)) {
+        if (m_host)
+            m_host->focus();
         return *answer;
+    }
     switch (message) {
+    // Activated (Alt+Tab, a click, the taskbar) or given the focus: the keyboard goes on to the page,
+    // rather than staying with this window as it would.
+    case WM_ACTIVATE:
+        if (m_host && LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) {
+            m_host->focus();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    case WM_SETFOCUS:
+        if (m_host)
+            m_host->focus();
+        return 0;
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
         UINT dpi = GetDpiForWindow(window);
@@ -129,10 +154,14 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
         if (m_host) {
             // A minimised view need not render; it comes back with the window.
             if (wparam == SIZE_MINIMIZED) {
+                m_minimized = true;
                 m_host->set_visible(false);
             } else {
                 m_host->set_visible(true);
                 fit_web_view();
+                // Activation came while the window was still minimised.
+                if (std::exchange(m_minimized, false) && GetActiveWindow() == window)
+                    m_host->focus();
             }
         }
         return 0;
@@ -194,9 +223,9 @@ bool Win32MainWindow::evaluate_script(std::string script) {
 void Win32MainWindow::unminimize_and_focus() {
     if (m_window == nullptr)
         return;
-    if (IsIconic(m_window))
-        ShowWindow(m_window, SW_RESTORE);
-    SetForegroundWindow(m_window);
+    bring_forward(m_window);
+    if (m_host)
+        m_host->focus();
 }
 
 // A page call carries no input event: the move follows the mouse from where it is, as a press on the

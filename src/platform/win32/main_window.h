@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "config/window_label.h"
 #include "platform/platform.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/main_queue.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/webview2.h"
@@ -34,11 +35,11 @@ struct MainWindowEvents {
 
 class Win32MainWindow final : public Window, public std::enable_shared_from_this<Win32MainWindow> {
   public:
-    // Shows the window at once, so its colour shows while the web view starts. A window closed meanwhile
-    // comes back closed, with no handle.
-    static base::Result<std::shared_ptr<Win32MainWindow>> create(ICoreWebView2Environment& environment,
-                                                                 MainWindowOptions options, MainQueue& queue,
-                                                                 MainWindowEvents events);
+    // Shows the window at once, so its colour shows while the runtime starts, and only then makes the
+    // environment and the web view. A window closed meanwhile comes back closed, with no handle.
+    static base::Result<std::shared_ptr<Win32MainWindow>>
+    create(const std::function<base::Result<ComPtr<ICoreWebView2Environment>>()>& make_environment,
+           MainWindowOptions options, MainQueue& queue, MainWindowEvents events);
     Win32MainWindow(MainQueue& queue, MainWindowEvents events);
     ~Win32MainWindow() override;
     Win32MainWindow(const Win32MainWindow&) = delete;
@@ -69,6 +70,7 @@ class Win32MainWindow final : public Window, public std::enable_shared_from_this
     // No document takes scripts: what is raised for the page meanwhile is dropped.
     std::atomic<bool> m_page_gone = false;
     HWND m_window = nullptr;
+    bool m_minimized = false;
     std::shared_ptr<WebViewHost> m_host;
 };
 

@@ -3,6 +3,7 @@
 #include "base/os_error.h"
 #include "base/text_win32.h"
 #include "config/product.h"
+#include "platform/win32/bring_forward.h"
 #include "platform/win32/main_window.h"
 
 #include <chrono>
@@ -94,9 +95,7 @@ void SingleInstance::let_go() {
 std::optional<LRESULT> answer_hand_over(HWND window, UINT message) {
     if (message == 0 || message != hand_over_message())
         return std::nullopt;
-    if (IsIconic(window))
-        ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
+    bring_forward(window);
     return hand_over_done;
 }
 

@@ -47,18 +47,30 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     void set_bounds(const RECT& bounds);
     void set_visible(bool visible);
     void parent_moved();
+    // The keyboard goes to the page: the view's windows are the browser's, and the parent keeps the
+    // focus until it is handed on.
+    void focus();
     // Removes every handler and closes the view; nothing reaches the window after it.
     void close();
 
   private:
+    // A download under way, with its state handler's registration.
+    struct Download {
+        ComPtr<ICoreWebView2DownloadOperation> operation;
+        EventRegistrationToken token{};
+    };
+
     base::Result<void> build(ComPtr<ICoreWebView2Controller> controller);
+    base::Result<void> apply_settings();
     base::Result<void> add_handlers();
-    void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs& args);
-    void on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs& args);
-    void on_new_window(ICoreWebView2NewWindowRequestedEventArgs& args);
-    void on_download_starting(ICoreWebView2DownloadStartingEventArgs& args);
-    void on_web_message(ICoreWebView2WebMessageReceivedEventArgs& args);
-    void on_process_failed(ICoreWebView2ProcessFailedEventArgs& args);
+    base::Result<void> on_navigation_starting(ICoreWebView2NavigationStartingEventArgs& args);
+    base::Result<void> on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs& args);
+    base::Result<void> on_new_window(ICoreWebView2NewWindowRequestedEventArgs& args);
+    base::Result<void> on_download_starting(ICoreWebView2DownloadStartingEventArgs& args);
+    base::Result<void> on_download_state_changed(ICoreWebView2DownloadOperation& operation);
+    base::Result<void> on_web_message(ICoreWebView2WebMessageReceivedEventArgs& args);
+    base::Result<void> on_process_failed(ICoreWebView2ProcessFailedEventArgs& args);
+    void reload_front_end();
     void post_answer(const std::string& answer);
 
     Window& m_window;
@@ -70,6 +82,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> m_script_done;
     // Each registration's removal, run when the view closes.
     std::vector<std::function<void()>> m_removals;
+    // Until each has ended for good; one that is paused or may resume has not.
+    std::vector<Download> m_downloads;
     int m_reloads_without_load = 0; // reloads after a lost page process since a load last went through
 };
 

@@ -22,6 +22,9 @@ namespace quillory::platform {
 // the program, which an installed program may not. Nothing when the system knows no such folder.
 std::optional<std::filesystem::path> web_view_data_folder();
 
+// Tells the runtime the window's colour for the time before the web view exists, through the variable
+// WebView2 reads as it starts. A data folder still held by the browser processes of a copy that has just
+// ended fails creation for a moment: it is tried again a few times before the failure is final.
 base::Result<ComPtr<ICoreWebView2Environment>>
 create_webview2_environment(const WebView2Runtime& runtime,
                             const std::optional<std::filesystem::path>& data_folder);
@@ -33,8 +36,5 @@ create_webview2_controller(ICoreWebView2Environment& environment, HWND parent);
 // Runs the thread's messages until `answered` holds. An error when the loop is asked to end first; the
 // request to end is left for the program's own loop.
 base::Result<void> run_messages_until(const std::function<bool()>& answered);
-
-// The runtime's failure, with the system's text for its code: "<what>: <text>".
-base::Error runtime_error(const char* what, HRESULT result);
 
 } // namespace quillory::platform

@@ -10,8 +10,15 @@ namespace quillory::platform {
 
 namespace {
 
-// The stable runtime's client; beta, dev and canary channels are not runtimes a user installs for us.
-constexpr wchar_t runtime_client[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The EdgeUpdate clients that carry a runtime, in the order Microsoft's loader takes them: the WebView2
+// runtime, then the Beta, Dev and Canary channels of Edge, each of which has one for a machine without
+// the runtime.
+const std::array<const wchar_t*, 4> runtime_clients{
+    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+};
 
 struct Scope {
     HKEY root;
@@ -70,12 +77,12 @@ bool holds_library(const WebView2Runtime& runtime) {
     return std::filesystem::is_regular_file(runtime.library, error);
 }
 
-std::optional<WebView2Runtime> installed_in(const Scope& scope) {
-    auto version = registry_text(scope.root, scope.clients + std::wstring(runtime_client), L"pv", 0);
+std::optional<WebView2Runtime> installed_in(const Scope& scope, const wchar_t* client) {
+    auto version = registry_text(scope.root, scope.clients + std::wstring(client), L"pv", 0);
     if (!version || !is_installed_version(*version))
         return std::nullopt;
-    auto folder = registry_text(scope.root, client_states + std::wstring(runtime_client), L"EBWebView",
-                                RRF_SUBKEY_WOW6432KEY);
+    auto folder =
+        registry_text(scope.root, client_states + std::wstring(client), L"EBWebView", RRF_SUBKEY_WOW6432KEY);
     if (!folder)
         return std::nullopt;
     while (!folder->empty() && folder->back() == L'\\')
@@ -98,14 +105,39 @@ bool is_edge_browser_folder(std::wstring folder) {
     return (folder + L'\\').find(L"\\edge\\application\\") != std::wstring::npos;
 }
 
+// The folder of the program's own executable.
+std::optional<std::filesystem::path> program_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            return std::filesystem::path(path).parent_path();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// A relative folder is the program's, as Microsoft's loader takes it, not the current folder's.
 std::optional<WebView2Runtime> fixed_version() {
     wchar_t value[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", value, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || is_edge_browser_folder(value))
+    if (length == 0 || length >= MAX_PATH)
+        return std::nullopt;
+    std::filesystem::path folder(value);
+    if (!folder.is_absolute()) {
+        auto program = program_folder();
+        if (!program)
+            return std::nullopt;
+        folder = (*program / folder).lexically_normal();
+    }
+    if (is_edge_browser_folder(folder.wstring()))
         return std::nullopt;
     WebView2Runtime runtime;
     runtime.kind = WebView2RuntimeKind::fixed_version;
-    runtime.folder = value;
+    runtime.folder = folder;
     runtime.library = runtime.folder / library_in_folder;
     if (!holds_library(runtime))
         return std::nullopt;
@@ -117,9 +149,11 @@ std::optional<WebView2Runtime> fixed_version() {
 std::optional<WebView2Runtime> find_webview2_runtime() {
     if (auto runtime = fixed_version())
         return runtime;
-    for (const auto& scope : scopes) {
-        if (auto runtime = installed_in(scope))
-            return runtime;
+    for (const wchar_t* client : runtime_clients) {
+        for (const auto& scope : scopes) {
+            if (auto runtime = installed_in(scope, client))
+                return runtime;
+        }
     }
     return std::nullopt;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Finds the WebView2 runtime to load, in this order: a fixed-version folder named by the
-// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable; then the installed runtime, per machine first, then per
-// user. An installed runtime is one whose EdgeUpdate client has a "pv" version value other than
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable (a relative one in the program's folder, and never one in
+// an Edge browser's own Application folder); then the installed runtime, per machine first, then per
+// user; then, the same way, the runtime of an installed Beta, Dev or Canary channel of Edge, in that
+// order. An installed runtime is one whose EdgeUpdate client has a "pv" version value other than
 // 0.0.0.0, as Microsoft documents; its folder is the one the updater records in the EBWebView value of
 // the client's state. Wherever it is found, the folder must hold the browser library that loading will
 // need, so a value left behind by an uninstall finds nothing and the search goes on.

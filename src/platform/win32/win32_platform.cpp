@@ -86,7 +86,6 @@ base::Result<void> Win32Platform::create_main_window(MainWindowOptions options) 
         show_missing_runtime_notice();
         return base::Error{std::string(missing_runtime_error)};
     }
-    auto environment = TRY(create_webview2_environment(*runtime, web_view_data_folder()));
     MainWindowEvents events;
     events.page_call = [this](PageCall call) {
         if (m_call_handler)
@@ -97,8 +96,9 @@ base::Result<void> Win32Platform::create_main_window(MainWindowOptions options) 
         std::lock_guard lock(m_mutex);
         m_web_view_failure = std::move(error);
     };
-    auto window =
-        TRY(Win32MainWindow::create(*environment.get(), std::move(options), **m_queue, std::move(events)));
+    auto window = TRY(Win32MainWindow::create(
+        [&runtime] { return create_webview2_environment(*runtime, web_view_data_folder()); },
+        std::move(options), **m_queue, std::move(events)));
     // Its end has asked the loop to end, as closing it later would.
     if (window->handle() == nullptr)
         return {};

@@ -31,6 +31,8 @@ nlohmann::json run(const std::string& what, const nlohmann::json& command, Contr
     if (what == "message")
         return web_view->receive_message(wide(command.value("source", "")),
                                          wide(command.value("json", "null")));
+    if (what == "crash_loads")
+        return web_view->crash_loads(command.value("on", true));
     if (what == "hold")
         return web_view->hold_navigations(command.value("on", true));
     if (what == "fail")

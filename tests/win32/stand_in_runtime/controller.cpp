@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "control_channel.h"
 #include "ledger.h"
 #include "loop.h"
 #include "text.h"
@@ -12,9 +13,9 @@ constexpr wchar_t child_class[] = L"StandInRuntimeWebView";
 
 } // namespace
 
-Controller::Controller(ICoreWebView2Environment* environment, HWND parent)
+Controller::Controller(ICoreWebView2Environment* environment, HWND parent, COREWEBVIEW2_COLOR background)
     : ComObject("Controller"), m_environment(Ref<ICoreWebView2Environment>::share(environment)),
-      m_web_view(Ref<WebView>::adopt(new WebView(environment))), m_parent(parent) {
+      m_web_view(Ref<WebView>::adopt(new WebView(environment))), m_parent(parent), m_background(background) {
     static const bool registered = [] {
         WNDCLASSW type{};
         type.lpfnWndProc = child_procedure;
@@ -34,6 +35,7 @@ nlohmann::json Controller::report() const {
             {"visible", m_visible},
             {"background", background},
             {"zoom", m_zoom},
+            {"focus_moves", m_focus_moves},
             {"controller_closed", m_closed}};
 }
 
@@ -115,9 +117,16 @@ HRESULT Controller::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
     return put_Bounds(bounds);
 }
 
-HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
+// The parent keeps the keyboard until the host hands it on, as WebView2's does: the test hears of
+// each hand-over.
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
     STAND_IN_OPEN();
+    if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
+        reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
+        return E_INVALIDARG;
     SetFocus(m_child);
+    ++m_focus_moves;
+    send_event({{"event", "focus"}, {"reason", static_cast<int>(reason)}, {"moves", m_focus_moves}});
     return S_OK;
 }
 

@@ -17,7 +17,7 @@ class Controller final
     : public ComObject<ICoreWebView2Controller2, IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2> {
   public:
     // Makes the child window at once, as WebView2 does before CreateCoreWebView2Controller returns.
-    Controller(ICoreWebView2Environment* environment, HWND parent);
+    Controller(ICoreWebView2Environment* environment, HWND parent, COREWEBVIEW2_COLOR background);
     WebView* web_view() const { return m_web_view.get(); }
     nlohmann::json report() const;
 
@@ -67,7 +67,10 @@ class Controller final
     RECT m_bounds{};
     bool m_visible = true;
     double m_zoom = 1.0;
-    COREWEBVIEW2_COLOR m_background{255, 255, 255, 255}; // white, WebView2's default
+    // White, WebView2's default, unless the host set WEBVIEW2_DEFAULT_BACKGROUND_COLOR before the
+    // environment was made.
+    COREWEBVIEW2_COLOR m_background;
+    int m_focus_moves = 0;
     bool m_closed = false;
 };
 

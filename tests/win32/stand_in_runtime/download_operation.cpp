@@ -1,5 +1,6 @@
 #include "download_operation.h"
 
+#include "control_channel.h"
 #include "text.h"
 
 #include <filesystem>
@@ -18,6 +19,9 @@ void DownloadOperation::complete() {
     std::filesystem::path path(m_result_path);
     std::error_code failed;
     std::filesystem::create_directories(path.parent_path(), failed);
+    // The runtime replaces a file that is there, as documented: the test hears whether one was.
+    bool replaced = std::filesystem::exists(path, failed);
+    send_event({{"event", "download_written"}, {"path", utf8(m_result_path)}, {"replaced", replaced}});
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(m_content.data(), static_cast<std::streamsize>(m_content.size()));
     file.close();
@@ -31,9 +35,33 @@ void DownloadOperation::complete() {
     end(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
 }
 
-void DownloadOperation::interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
-    if (m_state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS)
-        end(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, reason);
+void DownloadOperation::interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason, bool resumable) {
+    // A cancel also ends a paused download.
+    bool cancels_paused = reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED && m_can_resume;
+    if (m_state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS && !cancels_paused)
+        return;
+    m_can_resume = resumable;
+    end(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, reason);
+}
+
+void DownloadOperation::pause() {
+    interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED, true);
+}
+
+void DownloadOperation::resume() {
+    if (m_state != COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED || !m_can_resume)
+        return;
+    m_can_resume = false;
+    end(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
+}
+
+std::vector<std::string> DownloadOperation::registered() const {
+    std::vector<std::string> events;
+    if (!m_state_changed.empty())
+        events.push_back("StateChanged");
+    if (!m_bytes_received_changed.empty())
+        events.push_back("BytesReceivedChanged");
+    return events;
 }
 
 void DownloadOperation::end(COREWEBVIEW2_DOWNLOAD_STATE state,
@@ -113,14 +141,18 @@ HRESULT DownloadOperation::Cancel() {
     return S_OK;
 }
 HRESULT DownloadOperation::Pause() {
-    return E_NOTIMPL;
+    STAND_IN_ON_WINDOW_THREAD();
+    pause();
+    return S_OK;
 }
 HRESULT DownloadOperation::Resume() {
-    return E_NOTIMPL;
+    STAND_IN_ON_WINDOW_THREAD();
+    resume();
+    return S_OK;
 }
 HRESULT DownloadOperation::get_CanResume(BOOL* can_resume) {
     STAND_IN_ON_WINDOW_THREAD();
-    return give_flag(can_resume, false);
+    return give_flag(can_resume, m_can_resume);
 }
 
 } // namespace stand_in

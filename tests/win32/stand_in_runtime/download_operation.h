@@ -1,7 +1,10 @@
 #pragma once
 
 // One download of the web view. It runs until the test ends it: then its bytes are written to the
-// result path (making a missing folder, replacing a file there) and StateChanged fires.
+// result path (making a missing folder, replacing a file there) and StateChanged fires. As in WebView2,
+// StateChanged fires for every change, not only for the end: a pause (the runtime's download dialog
+// offers one) and an interruption it can resume from move it to INTERRUPTED with CanResume TRUE, and a
+// resume back to IN_PROGRESS. Handlers stay until the host removes them or the web view closes.
 
 #include "com_object.h"
 #include "handlers.h"
@@ -9,6 +12,7 @@
 #include "platform/win32/webview2.h"
 
 #include <string>
+#include <vector>
 
 namespace stand_in {
 
@@ -20,9 +24,14 @@ class DownloadOperation final
     void set_result_path(std::wstring path) { m_result_path = std::move(path); }
     const std::wstring& result_path() const { return m_result_path; }
     COREWEBVIEW2_DOWNLOAD_STATE state() const { return m_state; }
-    // Nothing when the download is already over.
+    // Nothing when the download is not in progress.
     void complete();
-    void interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
+    void interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason, bool resumable = false);
+    // Nothing unless in progress, and paused or interrupted with a way back, in turn.
+    void pause();
+    void resume();
+    // The events of the operation with handlers still registered.
+    std::vector<std::string> registered() const;
     // The web view closed: the handlers go.
     void drop_handlers();
 
@@ -60,6 +69,7 @@ class DownloadOperation final
     INT64 m_received = 0;
     COREWEBVIEW2_DOWNLOAD_STATE m_state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON m_reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    bool m_can_resume = false;
     Handlers<ICoreWebView2StateChangedEventHandler> m_state_changed;
     Handlers<ICoreWebView2BytesReceivedChangedEventHandler> m_bytes_received_changed;
 };

@@ -12,9 +12,11 @@
 
 #include <objbase.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 using namespace stand_in;
@@ -77,6 +79,51 @@ nlohmann::json read_options(IUnknown* given) {
     return read;
 }
 
+// WEBVIEW2_DEFAULT_BACKGROUND_COLOR, read as the runtime reads it when the environment is made: AARRGGBB
+// in hexadecimal. Anything else, or nothing, leaves WebView2's white.
+std::string background_variable() {
+    wchar_t value[64];
+    DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", value, 64);
+    return length == 0 || length >= 64 ? std::string() : utf8(value);
+}
+
+COREWEBVIEW2_COLOR background_from(const std::string& variable) {
+    COREWEBVIEW2_COLOR white{255, 255, 255, 255};
+    if (variable.size() != 8 || variable.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return white;
+    auto value = static_cast<std::uint32_t>(std::stoul(variable, nullptr, 16));
+    COREWEBVIEW2_COLOR colour{static_cast<BYTE>(value >> 24), static_cast<BYTE>(value >> 16),
+                              static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+    // Only opaque or fully transparent, as for the controller's own colour.
+    return colour.A == 0 || colour.A == 255 ? colour : white;
+}
+
+// Whether the host's thread shows a window already: one that it opens only once the environment is
+// there leaves the user looking at nothing meanwhile.
+bool thread_shows_a_window() {
+    bool shown = false;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            if (IsWindowVisible(window) && GetParent(window) == nullptr)
+                *reinterpret_cast<bool*>(found) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+// QUILLORY_STAND_IN_BUSY=N: the first N environments of this process fail as while another browser
+// process still holds the data folder, as one does for a moment after its copy ends.
+bool data_folder_still_busy() {
+    static int failed = 0;
+    const char* busy = std::getenv("QUILLORY_STAND_IN_BUSY");
+    if (busy == nullptr || failed >= std::atoi(busy))
+        return false;
+    ++failed;
+    return true;
+}
+
 bool told_to_fail_environment() {
     const char* fail = std::getenv("QUILLORY_STAND_IN_FAIL");
     return fail != nullptr && std::strcmp(fail, "environment") == 0;
@@ -110,11 +157,21 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     environment_asked_for = true;
     start_loop();
     connect_control_channel(run_command);
+    auto background = background_variable();
     send_event({{"event", "environment"},
                 {"runtime_type", runtime_type},
                 {"data_folder", utf8(take_text(user_data_folder))},
-                {"options", read_options(options)}});
+                {"options", read_options(options)},
+                {"background_variable", background},
+                {"window_shown", thread_shows_a_window()}});
+    watch_host_object(handler);
+    if (options != nullptr)
+        watch_host_object(options, "the environment options");
     auto done = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    if (data_folder_still_busy()) {
+        post([done] { done->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr); });
+        return S_OK;
+    }
     if (told_to_fail_environment()) {
         post([done] { done->Invoke(E_FAIL, nullptr); });
         return S_OK;
@@ -123,7 +180,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
         post([done] { done->Invoke(E_ACCESSDENIED, nullptr); });
         return S_OK;
     }
-    auto environment = Ref<Environment>::adopt(new Environment());
+    auto environment = Ref<Environment>::adopt(new Environment(background_from(background)));
     post([done, environment] { done->Invoke(S_OK, environment.get()); });
     return S_OK;
 }

@@ -31,6 +31,7 @@ HRESULT Environment::CreateCoreWebView2Controller(
         return E_POINTER;
     if (parent != HWND_MESSAGE && !IsWindow(parent))
         return E_INVALIDARG;
+    watch_host_object(handler);
     auto done = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
     if (told_to_fail("controller")) {
         post([done] { done->Invoke(E_FAIL, nullptr); });
@@ -41,7 +42,7 @@ HRESULT Environment::CreateCoreWebView2Controller(
         new Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(std::move(done));
         return S_OK;
     }
-    auto controller = Ref<Controller>::adopt(new Controller(this, parent));
+    auto controller = Ref<Controller>::adopt(new Controller(this, parent, m_background));
     latest = controller.get();
     send_event({{"event", "controller"}, {"parent", reinterpret_cast<std::uintptr_t>(parent)}});
     post([done, controller] { done->Invoke(S_OK, controller.get()); });

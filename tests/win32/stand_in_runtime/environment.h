@@ -12,7 +12,9 @@ namespace stand_in {
 
 class Environment final : public ComObject<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
   public:
-    Environment() : ComObject("Environment") {}
+    // The colour the runtime paints its web views in until the host sets one.
+    explicit Environment(COREWEBVIEW2_COLOR background)
+        : ComObject("Environment"), m_background(background) {}
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
@@ -30,6 +32,8 @@ class Environment final : public ComObject<ICoreWebView2Environment, IID_ICoreWe
 
   private:
     void on_last_release() override { note_environment_released(); }
+
+    COREWEBVIEW2_COLOR m_background;
 };
 
 // The controller the test's commands are for; null before the first.

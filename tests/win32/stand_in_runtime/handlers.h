@@ -18,6 +18,7 @@ template <typename Handler> class Handlers {
     HRESULT add(Handler* handler, EventRegistrationToken* token) {
         if (handler == nullptr || token == nullptr)
             return E_POINTER;
+        watch_host_object(handler);
         token->value = next_token();
         m_entries.push_back({token->value, Ref<Handler>::share(handler)});
         return S_OK;
@@ -28,6 +29,7 @@ template <typename Handler> class Handlers {
         return S_OK;
     }
     void clear() { m_entries.clear(); }
+    bool empty() const { return m_entries.empty(); }
 
     // Each handler called with the arguments; a handler added or removed meanwhile takes effect next time.
     template <typename... Args> void fire(Args... args) {

@@ -16,6 +16,14 @@ std::vector<Counted*>& books() {
     static std::vector<Counted*> objects;
     return objects;
 }
+struct HostObject {
+    IUnknown* object;
+    std::string kind;
+};
+std::vector<HostObject>& host_objects() {
+    static std::vector<HostObject> objects;
+    return objects;
+}
 bool controller_closed = false;
 bool environment_released = false;
 
@@ -85,16 +93,39 @@ std::vector<std::string> held_objects() {
     return held;
 }
 
+void watch_host_object(IUnknown* object, std::string kind) {
+    std::lock_guard lock(books_lock);
+    for (const HostObject& watched : host_objects())
+        if (watched.object == object)
+            return;
+    object->AddRef();
+    host_objects().push_back({object, std::move(kind)});
+}
+
 void report_unreleased_at_exit() {
     if (!ended())
         return;
     auto held = held_objects();
-    if (held.empty())
+    if (!held.empty()) {
+        std::string text = "never released:";
+        for (const auto& object : held)
+            text += " " + object;
+        report_fault(text);
         return;
-    std::string text = "never released:";
-    for (const auto& object : held)
-        text += " " + object;
-    report_fault(text);
+    }
+    // Nothing of the runtime's holds a host object now, so only the books' own reference should be left.
+    std::string text;
+    {
+        std::lock_guard lock(books_lock);
+        for (const HostObject& watched : host_objects()) {
+            ULONG count = watched.object->AddRef() - 1;
+            watched.object->Release();
+            if (count > 1)
+                text += " " + watched.kind + " (" + std::to_string(count - 1) + ")";
+        }
+    }
+    if (!text.empty())
+        report_fault("the host never released its own:" + text);
 }
 
 } // namespace stand_in

@@ -6,9 +6,11 @@
 // and to standard error. Objects are never freed, so a release too many is seen rather than being a
 // use of freed memory.
 
+#include <unknwn.h>
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stand_in {
@@ -43,5 +45,25 @@ void note_controller_closed();
 void note_environment_released();
 std::vector<std::string> held_objects();
 void report_unreleased_at_exit();
+
+// The host's own objects that it hands the runtime (its handlers, its options): the books keep one
+// reference to each, so that the object lasts and its count can be read when the process ends. Once
+// the runtime's objects are all released, the host should hold none of its handlers either; a count
+// above the books' own is a reference the host made and never released.
+void watch_host_object(IUnknown* object, std::string kind);
+
+template <typename T> std::string type_name() {
+    std::string_view signature = __PRETTY_FUNCTION__;
+    auto start = signature.find("T = ");
+    if (start == std::string_view::npos)
+        return "host object";
+    signature.remove_prefix(start + 4);
+    return std::string(signature.substr(0, signature.find_first_of(";]")));
+}
+
+template <typename T> void watch_host_object(T* object) {
+    if (object != nullptr)
+        watch_host_object(object, type_name<T>());
+}
 
 } // namespace stand_in

@@ -2,6 +2,7 @@
 
 #include "control_channel.h"
 #include "event_args.h"
+#include "ledger.h"
 #include "loop.h"
 #include "text.h"
 
@@ -14,6 +15,7 @@ namespace {
 template <typename Handler> void complete_later(Handler* handler, HRESULT result, std::wstring text) {
     if (handler == nullptr)
         return;
+    watch_host_object(handler);
     post([handler = Ref<Handler>::share(handler), result, text] { handler->Invoke(result, text.c_str()); });
 }
 
@@ -32,6 +34,13 @@ nlohmann::json WebView::navigate_from_page(const std::wstring& uri, bool user_in
     bool cancelled = args->cancelled();
     send_event(
         {{"event", "navigation"}, {"uri", utf8(uri)}, {"user", user_initiated}, {"cancelled", cancelled}});
+    // A page that takes its process down as it loads: no document, and the runtime's error page.
+    if (!cancelled && m_crash_loads) {
+        m_source = uri;
+        send_event({{"event", "load_crashed"}, {"uri", utf8(uri)}});
+        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+        return {{"cancelled", false}};
+    }
     if (!cancelled) {
         m_source = uri;
         nlohmann::json scripts = nlohmann::json::array();
@@ -90,19 +99,30 @@ nlohmann::json WebView::start_download(const nlohmann::json& download) {
     return {{"download", id}};
 }
 
+// The runtime keeps every download it started, ended or not, for as long as the web view lives: its
+// download dialog lists them, and a paused one may go on.
 nlohmann::json WebView::end_download(int id, const std::string& how) {
     auto found = m_downloads.find(id);
     if (found == m_downloads.end())
-        return {{"error", "no such download in progress"}};
+        return {{"error", "no such download"}};
     auto operation = found->second;
-    m_downloads.erase(found);
     if (how == "completed")
         operation->complete();
     else if (how == "cancelled")
         operation->interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
+    else if (how == "paused")
+        operation->pause();
+    else if (how == "resumed")
+        operation->resume();
+    else if (how == "broken_off") // the network went, and the download can go on from where it was
+        operation->interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED, true);
     else
         operation->interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
-    return {{"path", utf8(operation->result_path())}, {"state", static_cast<int>(operation->state())}};
+    BOOL can_resume = FALSE;
+    operation->get_CanResume(&can_resume);
+    return {{"path", utf8(operation->result_path())},
+            {"state", static_cast<int>(operation->state())},
+            {"can_resume", can_resume != FALSE}};
 }
 
 nlohmann::json WebView::receive_message(const std::wstring& source, const std::wstring& json) {
@@ -119,10 +139,34 @@ nlohmann::json WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     if (m_closed)
         return {{"error", "the web view is closed"}};
     auto args = Ref<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
+    m_in_process_failed = true;
     m_process_failed.fire(self(), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+    m_in_process_failed = false;
     // The browser process gone takes the web view with it.
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
         close();
+    // The page's process gone: the runtime shows its own error page in a new one, once the handlers
+    // have returned. It is a navigation that did not succeed.
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+        AddRef();
+        post([this] {
+            if (!m_closed) {
+                send_event({{"event", "error_page"}});
+                auto completed = Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(
+                    false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, m_next_navigation++));
+                m_navigation_completed.fire(
+                    self(), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(completed.get()));
+            }
+            Release();
+        });
+    }
+    return nlohmann::json::object();
+}
+
+nlohmann::json WebView::crash_loads(bool crash) {
+    if (m_closed)
+        return {{"error", "the web view is closed"}};
+    m_crash_loads = crash;
     return nlohmann::json::object();
 }
 
@@ -150,6 +194,21 @@ nlohmann::json WebView::report() const {
 void WebView::close() {
     if (m_closed)
         return;
+    // What the host left registered: Close releases it, but a host that keeps its tokens removes them.
+    nlohmann::json registered = nlohmann::json::array();
+    const std::pair<const char*, bool> events[] = {{"NavigationStarting", !m_navigation_starting.empty()},
+                                                   {"NavigationCompleted", !m_navigation_completed.empty()},
+                                                   {"ProcessFailed", !m_process_failed.empty()},
+                                                   {"WebMessageReceived", !m_web_message_received.empty()},
+                                                   {"NewWindowRequested", !m_new_window_requested.empty()},
+                                                   {"DownloadStarting", !m_download_starting.empty()}};
+    for (const auto& [name, left] : events)
+        if (left)
+            registered.push_back(name);
+    for (const auto& [id, operation] : m_downloads)
+        for (const auto& name : operation->registered())
+            registered.push_back("download " + std::to_string(id) + " " + name);
+    send_event({{"event", "closing"}, {"registered", registered}});
     m_closed = true;
     m_navigation_starting.clear();
     m_navigation_completed.clear();
@@ -161,6 +220,12 @@ void WebView::close() {
         operation->drop_handlers();
     m_downloads.clear();
     m_settings.reset();
+}
+
+// The runtime is still making its error page while the handlers run: a load started there races it.
+void WebView::note_if_inside_process_failed(const char* method) {
+    if (m_in_process_failed)
+        report_fault(std::string(method) + " called from inside the ProcessFailed handler");
 }
 
 void WebView::navigate_later(std::wstring uri) {
@@ -191,6 +256,7 @@ HRESULT WebView::get_Source(LPWSTR* uri) {
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
     STAND_IN_OPEN();
+    note_if_inside_process_failed("Navigate");
     std::wstring address = take_text(uri);
     if (address.find(L':') == std::wstring::npos)
         return E_INVALIDARG;
@@ -257,6 +323,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 
 HRESULT WebView::Reload() {
     STAND_IN_OPEN();
+    note_if_inside_process_failed("Reload");
     send_event({{"event", "reload"}, {"uri", utf8(m_source)}});
     navigate_later(m_source.empty() ? L"about:blank" : m_source);
     return S_OK;

@@ -33,6 +33,8 @@ class WebView final : public ComObject<ICoreWebView2_4, IID_ICoreWebView2, IID_I
     nlohmann::json end_download(int id, const std::string& how);
     nlohmann::json receive_message(const std::wstring& source, const std::wstring& json);
     nlohmann::json fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    // While on, every document's process fails as it loads.
+    nlohmann::json crash_loads(bool crash);
     // While held, the host's navigations and reloads wait, as on a slow network; they start once let go.
     nlohmann::json hold_navigations(bool hold);
     nlohmann::json report() const;
@@ -179,6 +181,7 @@ class WebView final : public ComObject<ICoreWebView2_4, IID_ICoreWebView2, IID_I
     void on_last_release() override { close(); }
     // Host navigations and reloads start later, as WebView2's do.
     void navigate_later(std::wstring uri);
+    void note_if_inside_process_failed(const char* method);
     ICoreWebView2* self() { return static_cast<ICoreWebView2*>(this); }
 
     ICoreWebView2Environment* m_environment; // the controller keeps it alive
@@ -186,6 +189,8 @@ class WebView final : public ComObject<ICoreWebView2_4, IID_ICoreWebView2, IID_I
     bool m_closed = false;
     std::wstring m_source;
     bool m_holding = false;
+    bool m_in_process_failed = false;
+    bool m_crash_loads = false;
     std::vector<std::wstring> m_held;
     struct Script {
         std::wstring id;

@@ -125,6 +125,9 @@ def launch(tmp_path):
         if run.process.poll() is None:
             run.process.kill()
             run.process.wait()
+        else:
+            # What the runtime finds as the process ends (references never released) comes last.
+            run.runtime.wait_for("gone", timeout=30)
         run.runtime.close()
         faults = [e["text"] for e in run.runtime.events("fault")]
         assert not faults, f"the stand-in runtime saw faults of the host: {faults}"

@@ -3,6 +3,8 @@
 //                                at the centre of the client area, and the screen, as JSON
 //   window_probe resize W H      asks for an outer size, then answers the client size it got
 //   window_probe show minimize|restore
+//   window_probe switch          what Alt+Tab away and back does: a window of the probe's own takes the
+//                                foreground, then the program's window; answers whether it got it back
 //   window_probe close           what the close button does: WM_CLOSE
 //   window_probe hang            waits for ever (keeps Wine's server up between runs)
 
@@ -57,6 +59,31 @@ int geometry(HWND window) {
     return 0;
 }
 
+// Runs the probe's messages until the foreground is `window`, for at most ten seconds.
+bool foreground_becomes(HWND window) {
+    for (int tries = 0; tries < 200; ++tries) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        if (GetForegroundWindow() == window)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+int switch_away_and_back(HWND window) {
+    HWND other = CreateWindowExW(0, L"STATIC", L"Elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(other);
+    bool away = foreground_becomes(other);
+    SetForegroundWindow(window);
+    bool back = foreground_becomes(window);
+    DestroyWindow(other);
+    std::printf("{\"away\":%s,\"back\":%s}\n", away ? "true" : "false", back ? "true" : "false");
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -80,8 +107,10 @@ int wmain(int argc, wchar_t** argv) {
         ShowWindow(window, std::wcscmp(argv[2], L"minimize") == 0 ? SW_MINIMIZE : SW_RESTORE);
         return 0;
     }
+    if (argc >= 2 && std::wcscmp(argv[1], L"switch") == 0)
+        return switch_away_and_back(window);
     if (argc >= 2 && std::wcscmp(argv[1], L"close") == 0)
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
-    std::fprintf(stderr, "usage: window_probe geometry|resize W H|show minimize|restore|close|hang\n");
+    std::fprintf(stderr, "usage: window_probe geometry|resize W H|show minimize|restore|switch|close|hang\n");
     return 2;
 }
