@@ -57,8 +57,9 @@ class MainWindow : public ::testing::Test {
         events.page_call = [](PageCall) {};
         events.closing = [] {};
         events.failed = [](quillory::base::Error) {};
-        auto window = Win32MainWindow::create(
-            [this] { return create_webview2_environment(m_runtime, std::nullopt); }, options(), *m_queue, events);
+        auto window =
+            Win32MainWindow::create([this] { return create_webview2_environment(m_runtime, std::nullopt); },
+                                    options(), *m_queue, events);
         ASSERT_TRUE(window) << window.error().text;
         m_window = std::move(window).value();
     }
