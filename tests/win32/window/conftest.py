@@ -20,6 +20,9 @@ PROBE = os.environ["QUILLORY_WINDOW_PROBE"]
 RECORDER = os.environ["QUILLORY_WINDOW_RECORDER"]
 RUNNER = os.environ["QUILLORY_WINDOW_RUNNER"]
 ENGINE = os.environ["QUILLORY_WINDOW_ENGINE"]
+# A Windows program that sends a request to a loopback port and prints the answer: the program's loopback
+# servers admit only their user's programs, and Wine names no owner for a Linux program's socket.
+CLIENT = os.environ["QUILLORY_WINDOW_CLIENT"]
 PREFIX = pathlib.Path(os.environ["WINEPREFIX"])
 HOME = pathlib.Path(os.environ["HOME"])
 DOWNLOADS = HOME / "Downloads"
@@ -33,6 +36,13 @@ USER_FOLDER = "C:\\users\\" + os.environ.get("USER", "root")
 
 def wine(*args, **options):
     return subprocess.run(["wine", *args], capture_output=True, text=True, timeout=120, **options)
+
+
+def loopback_request(port, request):
+    """What a loopback server of the program answers to the request, sent by a Windows program."""
+    done = wine(CLIENT, str(port), input=request)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
 
 
 @pytest.fixture(scope="session", autouse=True)

@@ -1,7 +1,7 @@
 // loopback_client PORT: sends what it reads on standard input to 127.0.0.1:PORT and writes what comes
 // back to standard output, until the server closes. The window tests' HTTP clients go through it
-// because the bridge admits only its user's programs, and Wine names no owner for a Linux program's
-// socket.
+// because the program's loopback servers admit only their user's programs, and Wine names no owner
+// for a Linux program's socket.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -2,16 +2,13 @@
 each raised to the page from the connection's thread, and each page reply goes back to its own call."""
 
 import json
-import os
 import threading
 
-from conftest import FRONT_END, wine
+from conftest import FRONT_END, loopback_request
 from test_bridge import call
 
 MCP_HOOK = "window.quilloryMcp&&window.quilloryMcp("
 CALLERS = 6
-# A Windows program: the bridge admits only its user's programs, and Wine names no owner for a Linux one.
-CLIENT = os.environ["QUILLORY_WINDOW_CLIENT"]
 
 
 def tool_call(port, number, answers):
@@ -19,9 +16,7 @@ def tool_call(port, number, answers):
                        "params": {"arguments": {"n": number}, "name": "draw"}})
     request = ("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
                "Content-Length: %d\r\n\r\n%s" % (port, len(body), body))
-    done = wine(CLIENT, str(port), input=request)
-    assert done.returncode == 0, done.stderr
-    head, _, answer = done.stdout.partition("\n\n")  # read as text, so the line ends are plain
+    head, _, answer = loopback_request(port, request).partition("\n\n")  # read as text: plain line ends
     assert head.startswith("HTTP/1.1 200 "), head
     answers[number] = json.loads(answer)
 

@@ -4,10 +4,9 @@ wait for one after each way the window comes to the user."""
 
 import json
 import secrets
-import socket
 import subprocess
 
-from conftest import FRONT_END, PROGRAM, probe, wait_until
+from conftest import FRONT_END, PROGRAM, loopback_request, probe, wait_until
 from test_bridge import call
 
 PROGRAMMATIC = 0
@@ -60,9 +59,8 @@ def test_a_second_start_and_a_finished_sign_in_hand_the_keyboard_to_the_page(lau
     port = call(run, FRONT_END, "login_listen")["answer"]
     before = moves(run)
     ticket = secrets.token_hex(32)
-    with socket.create_connection(("127.0.0.1", port), timeout=30) as connection:
-        connection.sendall(f"GET /login?ticket={ticket} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
-        assert connection.recv(65536).startswith(b"HTTP/1.1 200 OK\r\n")
+    answer = loopback_request(port, f"GET /login?ticket={ticket} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    assert answer.startswith("HTTP/1.1 200 OK\n")  # read as text: plain line ends
     handed_on_after(run, before, "a hand-over after the sign-in")
     assert json.loads(probe("geometry"))["iconic"] is False
     assert run.close() == 0
