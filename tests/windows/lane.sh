@@ -35,7 +35,8 @@ says_why() {
     return "$status"
 }
 wineserver -p
-says_why "$logs/wineboot.log" wineboot --init
+# Wine's own error lines are kept for the failure's message.
+WINEDEBUG=fixme-all says_why "$logs/wineboot.log" wineboot --init
 says_why "$logs/first-program.log" wine cmd /c exit
 wine build/windows/tests/process_child.exe hang </dev/null >"$logs/keeper.log" 2>&1 &
 keeper=$!
