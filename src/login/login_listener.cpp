@@ -15,18 +15,22 @@ namespace quillory::login {
 
 namespace {
 
+// The most a drain reads: far more than a browser sends, so the time bounds it.
+constexpr std::size_t drain_budget = 64 << 20;
+
 // Answers one request on the connection and gives its result, if it has one. A browser sends its
 // request at once; a peer that spreads it out is cut off after the one time-out, so that it cannot hold
 // the listener, which serves one connection at a time, away from the browser.
-std::optional<LoginResult> serve(const base::Socket& connection, std::chrono::milliseconds timeout) {
+std::optional<LoginResult> serve(const base::Socket& connection, const ListenerTimings& timings) {
     base::SocketStream stream(connection);
-    stream.set_read_deadline(std::chrono::steady_clock::now() + timeout);
+    stream.set_read_deadline(std::chrono::steady_clock::now() + timings.socket_timeout);
     auto request_line = read_request_line(stream);
     if (!request_line)
         return std::nullopt; // nothing usable arrived: close without an answer
     auto result = judge_request_line(*request_line);
     // Failures are ignored: the browser may have gone, and the result stands either way.
     (void)stream.write_all(login_response(result));
+    connection.drain_before_close(drain_budget, timings.drain);
     return result;
 }
 
@@ -55,7 +59,7 @@ void run_listener(base::Socket listener, std::uint64_t listener_generation, Logi
         // A program of another account could otherwise sign the page in with a ticket of its choosing.
         if (!base::peer_is_current_user(connection))
             continue; // closed unread
-        auto result = serve(connection, timings.socket_timeout);
+        auto result = serve(connection, timings);
         if (!result)
             continue;
         tell_page(platform, *result);

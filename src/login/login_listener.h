@@ -22,6 +22,9 @@ struct ListenerTimings {
     std::chrono::milliseconds error_pause = base::accept_failure_pause;
     // For each read and write on a connection, and for all of its request's reads together.
     std::chrono::milliseconds socket_timeout = std::chrono::seconds(5);
+    // After an answer, how long request bytes still unread are read and dropped, so that the close does
+    // not reset the connection before the browser has read the answer.
+    std::chrono::milliseconds drain = std::chrono::seconds(1);
 };
 
 // Main thread (the login_listen command). Binds 127.0.0.1 on a port the system picks, starts the

@@ -34,7 +34,8 @@ wineserver -w
 rm -rf "$prefix"
 mkdir -p "$prefix"
 status=0
-wineboot --init >"$folder/wineboot.log" 2>&1 </dev/null || status=$?
+# Wine's own error lines are kept for the failure's message.
+WINEDEBUG=fixme-all wineboot --init >"$folder/wineboot.log" 2>&1 </dev/null || status=$?
 if [ "$status" -ne 0 ]; then
     echo "on_screen: making the Wine prefix $prefix failed: wineboot --init ended with $status:" >&2
     cat "$folder/wineboot.log" >&2
