@@ -6,6 +6,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include "message_loop.h"
+#include "test_window_options.h"
 
 #include <gtest/gtest.h>
 
@@ -60,17 +61,6 @@ struct DialogRun {
     bool answered = false;
 };
 
-MainWindowOptions main_window_options() {
-    MainWindowOptions made;
-    made.url = "https://app.quillory.example/";
-    made.user_agent = "Quillory test";
-    made.allow_navigation = [](const std::string&) { return true; };
-    made.allow_new_window = [](const std::string&) { return false; };
-    made.download_destination = [](const DownloadStart&) { return std::nullopt; };
-    made.download_finished = [](Window&, bool, const std::optional<std::filesystem::path>&) {};
-    return made;
-}
-
 // This thread stands in for the program's main thread and runs its message loop while a worker asks,
 // with the program's main window open if asked for (over the runtime with_stand_in_runtime.sh installs).
 DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::path>(Win32Platform&)>& ask,
@@ -81,7 +71,7 @@ DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::pat
     {
         Win32Platform platform;
         if (with_main_window) {
-            auto made = platform.create_main_window(main_window_options());
+            auto made = platform.create_main_window(test_support::test_window_options());
             EXPECT_TRUE(made) << made.error().text;
         }
         std::atomic<bool> answered = false;

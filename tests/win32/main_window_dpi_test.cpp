@@ -6,6 +6,7 @@
 #include "platform/win32/webview2_loader.h"
 
 #include "message_loop.h"
+#include "test_window_options.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@
 using namespace quillory::platform;
 
 namespace {
-
-MainWindowOptions options() {
-    MainWindowOptions made;
-    made.url = "https://app.quillory.example/";
-    made.user_agent = "Quillory test";
-    made.allow_navigation = [](const std::string&) { return true; };
-    made.allow_new_window = [](const std::string&) { return false; };
-    made.download_destination = [](const DownloadStart&) { return std::nullopt; };
-    made.download_finished = [](Window&, bool, const std::optional<std::filesystem::path>&) {};
-    return made;
-}
 
 HWND web_view_of(HWND window) {
     HWND view = FindWindowExW(window, nullptr, L"StandInRuntimeWebView", nullptr);
@@ -59,7 +49,7 @@ class MainWindow : public ::testing::Test {
         events.failed = [](quillory::base::Error) {};
         auto window =
             Win32MainWindow::create([this] { return create_webview2_environment(m_runtime, std::nullopt); },
-                                    options(), *m_queue, events);
+                                    test_support::test_window_options(), *m_queue, events);
         ASSERT_TRUE(window) << window.error().text;
         m_window = std::move(window).value();
     }
