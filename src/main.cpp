@@ -13,13 +13,15 @@
 #include "platform/win32/app_user_model_id.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/win32_platform.h"
-using WindowPlatform = quillory::platform::Win32Platform;
+namespace backend = quillory::platform::win32;
+using WindowPlatform = backend::Win32Platform;
 #else
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/single_instance.h"
-using WindowPlatform = quillory::platform::GtkPlatform;
+namespace backend = quillory::platform::gtk;
+using WindowPlatform = backend::GtkPlatform;
 #endif
-using quillory::platform::SingleInstance;
+using backend::SingleInstance;
 
 int main() {
 #ifdef SIGPIPE
@@ -28,7 +30,7 @@ int main() {
 #endif
 #ifdef _WIN32
     // Before any window. Should Windows refuse, the taskbar groups by the program's path instead.
-    (void)quillory::platform::set_app_user_model_id();
+    (void)backend::set_app_user_model_id();
 #endif
 
     // Before anything else: a later start hands over to the running copy and ends, having touched

@@ -17,6 +17,7 @@
 using namespace quillory;
 using namespace quillory::shell;
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 using nlohmann::json;
 using test_support::pump_until;
 
@@ -115,7 +116,7 @@ TEST(PageBridge, TheAclJudgesTheSendingDocumentsAddress) {
     base::MainThreadScope main_thread;
     auto queue = MainQueue::create();
     ASSERT_TRUE(queue) << queue.error().text;
-    HeadlessPlatform platform;
+    headless::HeadlessPlatform platform;
     CommandRegistry registry(platform);
     const std::string front_end(config::frontend_origin);
     const std::string toggle = "plugin:window|toggle_maximize";

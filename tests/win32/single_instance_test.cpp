@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 using test_support::pump_until;
 
 namespace {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 struct ActivationToken {
     std::optional<std::string> wayland;
     std::optional<std::string> x11;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

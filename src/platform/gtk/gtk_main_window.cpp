@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -407,4 +407,4 @@ void GtkMainWindow::Signals::download_finished(WebKitDownload* download, gpointe
     window->m_options.download_finished(*window, !watch->failed, final_path);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -133,7 +133,7 @@ void GtkPlatform::open_in_browser(const std::string& url) {
 }
 
 base::Result<void> GtkPlatform::reveal_file(const std::filesystem::path& file) {
-    return platform::reveal_file(file, m_options.reveal);
+    return gtk::reveal_file(file, m_options.reveal);
 }
 
 void GtkPlatform::handle_page_call(PageCall call) {
@@ -174,4 +174,4 @@ bool GtkPlatform::present_main_window(const ActivationToken& token) {
     return true;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

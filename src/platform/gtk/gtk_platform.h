@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 struct GtkPlatformOptions {
     // The program that opens an address in the user's browser, found on PATH; it gets the address as
@@ -73,4 +73,4 @@ class GtkPlatform final : public Platform {
     bool m_main_window_closed = false;            // main thread only
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

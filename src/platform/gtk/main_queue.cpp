@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -66,4 +66,4 @@ gboolean MainQueue::drain(gpointer self) {
     }
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -11,7 +11,7 @@
 
 #include <glib.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class MainQueue {
   public:
@@ -36,4 +36,4 @@ class MainQueue {
     bool m_closed = false;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -273,4 +273,4 @@ PageCall page_call_for(BridgeMessage message, std::string label, const char* vie
     return call;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

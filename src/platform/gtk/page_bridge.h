@@ -18,7 +18,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 inline constexpr const char* bridge_handler_name = "quillory";
 inline constexpr const char* bridge_scheme = "quillory-bridge";
@@ -58,4 +58,4 @@ std::string calling_page_url(std::string_view view_url, std::string_view documen
 PageCall page_call_for(BridgeMessage message, std::string label, const char* view_url, MainQueue& queue,
                        std::function<void(std::string reply)> send);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

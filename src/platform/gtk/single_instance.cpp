@@ -8,7 +8,7 @@
 #include <iostream>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -303,4 +303,4 @@ void SingleInstance::answer_with(std::function<bool(const ActivationToken&)> pre
         m_owner->present = std::move(present);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class SingleInstance {
   public:
@@ -45,4 +45,4 @@ class SingleInstance {
     std::unique_ptr<Owner> m_owner;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

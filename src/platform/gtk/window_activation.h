@@ -15,7 +15,7 @@
 
 #include <gtk/gtk.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class WindowActivation {
   public:
@@ -33,4 +33,4 @@ class WindowActivation {
     AttentionNotice m_notice;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -98,4 +98,4 @@ void MainQueue::drain() {
     }
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

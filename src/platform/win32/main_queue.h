@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 class MainQueue {
   public:
@@ -42,4 +42,4 @@ class MainQueue {
     bool m_closed = false;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

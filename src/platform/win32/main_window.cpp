@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -248,4 +248,4 @@ void Win32MainWindow::toggle_maximize() {
         ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

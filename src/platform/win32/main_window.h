@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // Another running copy finds the window by this class.
 inline constexpr wchar_t main_window_class[] = L"QuilloryMainWindow";
@@ -74,4 +74,4 @@ class Win32MainWindow final : public Window, public std::enable_shared_from_this
     std::shared_ptr<WebViewHost> m_host;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -2,7 +2,7 @@
 
 #include "base/json_writer.h"
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -100,4 +100,4 @@ PageCall page_call_for(BridgeCall call, std::string source, std::string label, M
     return page_call;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

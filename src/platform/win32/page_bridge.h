@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // The script added before any page script runs; it sets the bridge up in the top-level document only.
 extern const std::wstring_view page_bridge_script;
@@ -51,4 +51,4 @@ std::string bridge_answer(const CallAddress& address, const Answer& answer);
 PageCall page_call_for(BridgeCall call, std::string source, std::string label, MainQueue& queue,
                        std::function<void(std::string answer)> send);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::optional<LRESULT> answer_hand_over(HWND window, UINT message) {
     return hand_over_done;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

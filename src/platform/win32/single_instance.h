@@ -13,7 +13,7 @@
 
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 class SingleInstance {
   public:
@@ -48,4 +48,4 @@ class SingleInstance {
 // if it is minimised and brings it forward, and gets its answer here; any other message gets nothing.
 std::optional<LRESULT> answer_hand_over(HWND window, UINT message);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

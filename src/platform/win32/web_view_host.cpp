@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -318,4 +318,4 @@ void WebViewHost::reload_front_end() {
                                  "the front end could not be loaded again"));
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 struct WebViewEvents {
     std::function<void(PageCall)> page_call;
@@ -87,4 +87,4 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     int m_reloads_without_load = 0; // reloads after a lost page process since a load last went through
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

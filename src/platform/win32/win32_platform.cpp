@@ -11,7 +11,7 @@
 
 #include <objbase.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -158,4 +158,4 @@ base::Result<void> Win32Platform::reveal_file(const std::filesystem::path& file)
     return reveal_in_explorer(m_explorer, file);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 struct Win32PlatformOptions {
     // The helpers for the browser hand-off and for showing a file; unset, the system's own
@@ -61,4 +61,4 @@ class Win32Platform final : public Platform {
     std::optional<base::Error> m_web_view_failure; // the web view ended for good
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 inline constexpr UINT logical_dpi = USER_DEFAULT_SCREEN_DPI;
 inline constexpr SIZE initial_inner_size{1440, 900};
@@ -22,4 +22,4 @@ SIZE outer_size(SIZE inner, DWORD style, DWORD extended_style, UINT dpi);
 // `dpi`. A window larger than the area starts at its top left corner, so its title bar stays in reach.
 RECT centred_placement(SIZE inner, DWORD style, DWORD extended_style, UINT dpi, const RECT& area);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32
