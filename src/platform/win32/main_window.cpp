@@ -1,6 +1,7 @@
 #include "platform/win32/main_window.h"
 
 #include "base/os_error.h"
+#include "config/window.h"
 #include "platform/win32/bring_forward.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/window_geometry.h"
@@ -13,7 +14,8 @@ namespace {
 
 constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD window_extended_style = 0;
-constexpr COLORREF background = RGB(7, 8, 12);
+constexpr COLORREF background =
+    RGB(config::window_background.red, config::window_background.green, config::window_background.blue);
 
 base::Result<void> register_class(WNDPROC procedure) {
     static HBRUSH brush = CreateSolidBrush(background);

@@ -1,6 +1,7 @@
 #include "platform/win32/web_view_host.h"
 
 #include "base/text_win32.h"
+#include "config/window.h"
 #include "platform/win32/co_task_text.h"
 #include "platform/win32/com_callback.h"
 #include "platform/win32/com_result.h"
@@ -14,11 +15,9 @@ namespace quillory::platform::win32 {
 
 namespace {
 
-// Shown until the page paints: red 7, green 8, blue 12, opaque.
-constexpr COREWEBVIEW2_COLOR background{255, 7, 8, 12};
-// A page that takes its process down while loading would do so on every reload: after this many
-// reloads in a row without a load going through, the window is left as it is.
-constexpr int max_reloads_without_load = 3;
+// Shown until the page paints, opaque.
+constexpr COREWEBVIEW2_COLOR background{255, config::window_background.red, config::window_background.green,
+                                        config::window_background.blue};
 constexpr const char* setup_failed = "the web view could not be set up";
 constexpr const char* too_old = "this WebView2 runtime is too old for Quillory: please update it";
 
@@ -302,7 +301,7 @@ base::Result<void> WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEven
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
         return {};
     *m_events.page_gone = true;
-    if (m_reloads_without_load >= max_reloads_without_load)
+    if (m_reloads_without_load >= m_options.max_reloads_without_load)
         return {};
     ++m_reloads_without_load;
     m_queue.post([host = weak_from_this()] {
