@@ -10,7 +10,6 @@
 #include <string>
 
 #ifdef _WIN32
-#include "platform/win32/app_user_model_id.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/win32_platform.h"
 namespace backend = quillory::platform::win32;
@@ -28,10 +27,6 @@ int main() {
     // A peer that hangs up must not end the program; writes then fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-#ifdef _WIN32
-    // Before any window. Should Windows refuse, the taskbar groups by the program's path instead.
-    (void)backend::set_app_user_model_id();
-#endif
 
     // Before anything else: a later start hands over to the running copy and ends, having touched
     // nothing that copy uses.
@@ -44,13 +39,10 @@ int main() {
         quillory::base::end_program(0);
 
     WindowPlatform platform;
-#ifdef _WIN32
     // A copy that cannot start lets go of its claim before it tells the user so: a start meanwhile then
-    // runs and tells them the same, rather than waiting for this copy's box to be closed.
+    // runs and tells them the same, rather than waiting for this copy's message to be read.
     platform.set_cannot_start_handler([&instance] { instance->let_go(); });
-#else
     instance->answer_with([&platform](const auto& token) { return platform.present_main_window(token); });
-#endif
     quillory::shell::App app(platform);
 
     quillory::install_features(app);

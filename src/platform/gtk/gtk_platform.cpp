@@ -60,8 +60,11 @@ GtkPlatform::~GtkPlatform() = default;
 base::Result<void> GtkPlatform::run(std::function<base::Result<void>()> setup,
                                     std::function<void()> on_exit) {
     m_main_thread = std::this_thread::get_id();
-    if (!gtk_init_check(nullptr, nullptr))
+    if (!gtk_init_check(nullptr, nullptr)) {
+        if (m_cannot_start_handler)
+            m_cannot_start_handler();
         return base::Error{"cannot open the display"};
+    }
     // The window is dark inside, so the frame GTK draws for it is too.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     if (auto result = setup(); !result) {
@@ -111,6 +114,10 @@ void GtkPlatform::post_to_main(std::function<void()> work) {
 
 void GtkPlatform::set_call_handler(std::function<void(PageCall)> handler) {
     m_call_handler = std::move(handler);
+}
+
+void GtkPlatform::set_cannot_start_handler(std::function<void()> handler) {
+    m_cannot_start_handler = std::move(handler);
 }
 
 // This window has no menu, so no item is ever activated.

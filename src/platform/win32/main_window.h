@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/main_queue.h"
+#include "platform/win32/main_window_class.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/webview2.h"
 
@@ -21,9 +22,6 @@
 #include <string>
 
 namespace quillory::platform::win32 {
-
-// Another running copy finds the window by this class.
-inline constexpr wchar_t main_window_class[] = L"QuilloryMainWindow";
 
 struct MainWindowEvents {
     std::function<void(PageCall)> page_call;
