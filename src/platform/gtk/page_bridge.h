@@ -8,6 +8,7 @@
 // Both ends check that the calling document is of the address the web view shows.
 
 #include "platform/gtk/main_queue.h"
+#include "platform/page_call.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -22,8 +23,6 @@ namespace quillory::platform::gtk {
 
 inline constexpr const char* bridge_handler_name = "quillory";
 inline constexpr const char* bridge_scheme = "quillory-bridge";
-// The answer to a call whose text the page's bridge script cannot have written.
-inline constexpr const char* unreadable_call = "a call of the page bridge could not be read";
 
 // Adds both scripts and registers the handler (signal "script-message-with-reply-received::quillory").
 void install_page_bridge(WebKitUserContentManager* manager);

@@ -67,22 +67,8 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(
         DestroyWindow(window->m_window);
         return environment.error();
     }
-    WebViewEvents view_events;
-    view_events.page_call = window->m_events.page_call;
-    view_events.page_gone = &window->m_page_gone;
-    view_events.browser_gone = [weak = window->weak_from_this()] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_events.failed(base::Error{"the WebView2 browser process ended"});
-        // Not from inside the runtime's own event: the window goes from the loop.
-        self->m_queue.post([weak] {
-            if (auto again = weak.lock())
-                again->close();
-        });
-    };
     auto host = WebViewHost::create(*environment->get(), window->m_window, *window, std::move(options), queue,
-                                    std::move(view_events));
+                                    window->m_events);
     if (!host) {
         // Closed while the web view started: the program ends as after any close.
         if (window->m_closed)
@@ -91,6 +77,7 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(
         return host.error();
     }
     window->m_host = std::move(host).value();
+    window->m_page = window->m_host->page();
     window->fit_web_view();
     window->m_host->focus();
     return window;
@@ -214,7 +201,7 @@ void Win32MainWindow::destroyed() {
 }
 
 bool Win32MainWindow::evaluate_script(std::string script) {
-    if (m_closed || m_page_gone)
+    if (m_closed || (m_page && m_page->gone()))
         return false;
     return m_queue.post([weak = weak_from_this(), script = std::move(script)] {
         if (auto self = weak.lock(); self && self->m_host)
