@@ -69,6 +69,8 @@ TEST(MainQueueCore, ATurnWhoseBudgetIsSpentRunsOnePieceAndLeavesTheRestInOrder) 
     for (int i = 0; i < 3; ++i)
         queue.post([&, i] { order.push_back(i); });
     for (int turn = 0; turn < 2; ++turn) {
+        // As on Windows, where each turn that was asked for begins so.
+        queue.turn_begins();
         ASSERT_EQ(queue.run_turn(), CountingQueue::TurnEnd::budget_spent);
         EXPECT_EQ(order.size(), static_cast<std::size_t>(turn + 1));
         // The backend brings the next turn about: a hand-over meanwhile asks for none.
