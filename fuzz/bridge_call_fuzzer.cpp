@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (auto message = quillory::platform::parse_bridge_call("https://app.example", input))
+    if (auto message = quillory::platform::gtk::parse_bridge_call("https://app.example", input))
         quillory::base::write_json(message->args);
     return 0;
 }

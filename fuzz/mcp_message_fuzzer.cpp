@@ -18,7 +18,7 @@ using namespace quillory;
 
 mcp::Mcp& session() {
     // Lives to the end of the process; the headless platform never runs, so there is no window.
-    static auto* platform = new platform::HeadlessPlatform();
+    static auto* platform = new platform::headless::HeadlessPlatform();
     static auto* state = [] {
         auto* created = new mcp::Mcp(*platform);
         auto tools =

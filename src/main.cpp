@@ -10,25 +10,22 @@
 #include <string>
 
 #ifdef _WIN32
-#include "platform/win32/app_user_model_id.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/win32_platform.h"
-using WindowPlatform = quillory::platform::Win32Platform;
+namespace backend = quillory::platform::win32;
+using WindowPlatform = backend::Win32Platform;
 #else
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/single_instance.h"
-using WindowPlatform = quillory::platform::GtkPlatform;
+namespace backend = quillory::platform::gtk;
+using WindowPlatform = backend::GtkPlatform;
 #endif
-using quillory::platform::SingleInstance;
+using backend::SingleInstance;
 
 int main() {
 #ifdef SIGPIPE
     // A peer that hangs up must not end the program; writes then fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef _WIN32
-    // Before any window. Should Windows refuse, the taskbar groups by the program's path instead.
-    (void)quillory::platform::set_app_user_model_id();
 #endif
 
     // Before anything else: a later start hands over to the running copy and ends, having touched
@@ -42,13 +39,10 @@ int main() {
         quillory::base::end_program(0);
 
     WindowPlatform platform;
-#ifdef _WIN32
     // A copy that cannot start lets go of its claim before it tells the user so: a start meanwhile then
-    // runs and tells them the same, rather than waiting for this copy's box to be closed.
+    // runs and tells them the same, rather than waiting for this copy's message to be read.
     platform.set_cannot_start_handler([&instance] { instance->let_go(); });
-#else
     instance->answer_with([&platform](const auto& token) { return platform.present_main_window(token); });
-#endif
     quillory::shell::App app(platform);
 
     quillory::install_features(app);

@@ -8,6 +8,7 @@
 #include <thread>
 
 using namespace quillory::platform;
+using namespace quillory::platform::gtk;
 
 int main(int argc, char** argv) {
     if (argc != 2)

@@ -70,6 +70,10 @@ struct MainWindowOptions {
     std::function<void(Window& window, bool succeeded,
                        const std::optional<std::filesystem::path>& final_path)>
         download_finished;
+    // When the page's process ends, the window loads the address again, but a page that takes its process
+    // down while loading would do so on every reload: after this many reloads in a row without a load
+    // going through, the window is left as it is.
+    int max_reloads_without_load = 0;
 };
 
 struct FileFilter {

@@ -10,11 +10,19 @@
 
 namespace quillory::shell {
 
+namespace {
+
+// A lost page process is met with a reload of the front end, but not for ever.
+constexpr int max_reloads_without_load = 3;
+
+} // namespace
+
 base::Result<void> create_main_window(platform::Platform& platform,
                                       std::optional<std::filesystem::path> downloads_folder) {
     platform::MainWindowOptions options;
     options.url = std::string(config::frontend_origin) + "/";
     options.user_agent = std::string(user_agent);
+    options.max_reloads_without_load = max_reloads_without_load;
     options.allow_navigation = [&platform](const std::string& url) {
         if (decide_navigation(url, config::figma_host) == NavigationDecision::HandOffToBrowser) {
             platform.open_in_browser(url);

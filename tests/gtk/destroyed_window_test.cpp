@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-using quillory::platform::let_window_be_destroyed_from_outside;
+using quillory::platform::gtk::let_window_be_destroyed_from_outside;
 
 namespace {
 

@@ -21,6 +21,7 @@
 
 using namespace quillory;
 using namespace quillory::platform;
+using namespace quillory::platform::gtk;
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using quillory::platform::reveal_file;
-using quillory::platform::RevealPrograms;
+using quillory::platform::gtk::reveal_file;
+using quillory::platform::gtk::RevealPrograms;
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-using quillory::platform::MainQueue;
+using quillory::platform::gtk::MainQueue;
 
 namespace {
 

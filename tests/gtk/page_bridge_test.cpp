@@ -4,6 +4,7 @@
 
 using namespace quillory;
 using namespace quillory::platform;
+using namespace quillory::platform::gtk;
 
 TEST(PageBridge, ReadsTheMessagesItsScriptSends) {
     auto message =

@@ -27,7 +27,7 @@ namespace {
 
 using quillory::base::utf8_from_wide;
 using quillory::base::wide_from_utf8;
-using quillory::platform::ComPtr;
+using quillory::platform::win32::ComPtr;
 
 // System.AppUserModel.ID.
 constexpr PROPERTYKEY app_user_model_id_key = {

@@ -366,7 +366,7 @@ TEST_F(LoginListener, OutOfDescriptorsItRestsAndLaterAnswersTheBrowserThatWaited
 #endif
 
 TEST(LoginListenerWithoutWindow, StillAnswersTheBrowserThenCloses) {
-    platform::HeadlessPlatform platform; // never run: there is no window labelled "main"
+    platform::headless::HeadlessPlatform platform; // never run: there is no window labelled "main"
     login::Login login;
     auto port = login::start_listener(login, platform, {});
     ASSERT_TRUE(port) << port.error().text;

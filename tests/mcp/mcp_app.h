@@ -34,7 +34,7 @@ class McpApp {
 
     std::uint16_t port() const { return m_port; }
     test_support::RunningApp& running() { return m_running; }
-    platform::HeadlessPlatform& platform() { return m_running.platform(); }
+    platform::headless::HeadlessPlatform& platform() { return m_running.platform(); }
     Mcp& mcp() { return m_running.app().state<Mcp>(); }
 
     // The tool call handed to the window as the index-th script (0 first); waits for it.

@@ -48,7 +48,7 @@ TEST(App, ExitStepsRunOnceInOrderWhenTheLastWindowCloses) {
 }
 
 TEST(App, AFailedSetupEndsWithCode101AndItsText) {
-    struct FailingPlatform final : platform::HeadlessPlatform {
+    struct FailingPlatform final : platform::headless::HeadlessPlatform {
         base::Result<void> create_main_window(platform::MainWindowOptions) override {
             return base::Error{"no display"};
         }

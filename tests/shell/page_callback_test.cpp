@@ -40,7 +40,7 @@ TEST(PageCallback, ReachesTheMainWindowInTheOrderRaised) {
 }
 
 TEST(PageCallback, IsDroppedWithoutAMainWindow) {
-    platform::HeadlessPlatform platform;
+    platform::headless::HeadlessPlatform platform;
     EXPECT_EQ(raise_page_callback(platform, Hook::Tool, 1), Delivery::NoWindow);
 
     test_support::RunningApp running;

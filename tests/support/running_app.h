@@ -39,7 +39,7 @@ class RunningApp {
         return m_exit_code;
     }
 
-    platform::HeadlessPlatform& platform() { return m_platform; }
+    platform::headless::HeadlessPlatform& platform() { return m_platform; }
     shell::App& app() { return m_app; }
 
     // The answer of a call from the main window on the front-end origin.
@@ -48,7 +48,7 @@ class RunningApp {
     }
 
   private:
-    platform::HeadlessPlatform m_platform;
+    platform::headless::HeadlessPlatform m_platform;
     shell::App m_app{m_platform};
     std::thread m_thread;
     int m_exit_code = -1;

@@ -11,6 +11,7 @@
 #include <string>
 
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 
 namespace {
 

@@ -27,6 +27,7 @@
 
 using namespace quillory;
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 using test_support::pump_until;
 
 namespace {

@@ -19,6 +19,7 @@
 
 using namespace quillory;
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-using quillory::platform::MainQueue;
+using quillory::platform::win32::MainQueue;
 using test_support::pump_until;
 
 namespace {

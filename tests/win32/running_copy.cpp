@@ -8,12 +8,12 @@
 
 #include <string>
 
-using quillory::platform::SingleInstance;
+using quillory::platform::win32::SingleInstance;
 
 namespace {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (auto answer = quillory::platform::answer_hand_over(window, message))
+    if (auto answer = quillory::platform::win32::answer_hand_over(window, message))
         return *answer;
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -29,7 +29,7 @@ int main() {
     WNDCLASSW type{};
     type.lpfnWndProc = window_procedure;
     type.hInstance = GetModuleHandleW(nullptr);
-    type.lpszClassName = quillory::platform::main_window_class;
+    type.lpszClassName = quillory::platform::win32::main_window_class;
     RegisterClassW(&type);
     CreateWindowW(type.lpszClassName, L"Quillory", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                   nullptr, type.hInstance, nullptr);

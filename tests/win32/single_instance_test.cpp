@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-using namespace quillory::platform;
+using namespace quillory::platform::win32;
 using test_support::pump_until;
 
 namespace {

@@ -9,6 +9,7 @@ namespace test_support {
 
 inline quillory::platform::MainWindowOptions test_window_options() {
     using namespace quillory::platform;
+    using namespace quillory::platform::win32;
     MainWindowOptions made;
     made.url = "https://app.quillory.example/";
     made.user_agent = "Quillory test";

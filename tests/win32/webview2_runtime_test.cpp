@@ -13,6 +13,7 @@
 #include <fstream>
 
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 
 namespace {
 

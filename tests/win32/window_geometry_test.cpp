@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillory::platform;
+using namespace quillory::platform::win32;
 
 TEST(WindowGeometry, ScalesLogicalPixelsToTheMonitorsDpi) {
     struct Case {

@@ -1,6 +1,6 @@
 #include "platform/gtk/attention_notice.h"
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -71,4 +71,4 @@ void AttentionNotice::on_action(guint32 id) {
     gtk_window_present(m_window);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -9,7 +9,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class AttentionNotice {
   public:
@@ -33,4 +33,4 @@ class AttentionNotice {
     guint32 m_shown_id = 0;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

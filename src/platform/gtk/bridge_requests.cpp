@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -120,4 +120,4 @@ void BridgeRequests::answer(std::uint64_t id, std::string reply) {
     m_open.erase(found);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

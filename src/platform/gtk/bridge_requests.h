@@ -15,7 +15,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class GtkPlatform;
 
@@ -44,4 +44,4 @@ class BridgeRequests : public std::enable_shared_from_this<BridgeRequests> {
     std::string m_body; // the last request's body
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

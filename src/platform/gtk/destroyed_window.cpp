@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -31,4 +31,4 @@ void let_window_be_destroyed_from_outside(GdkWindow* window) {
         gdk_handler = XSetErrorHandler(pass_errors_of_destroyed_window);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

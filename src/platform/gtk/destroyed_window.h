@@ -7,9 +7,9 @@
 
 #include <gdk/gdk.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 // Main thread, once the window is realized. Nothing on a display other than X11.
 void let_window_be_destroyed_from_outside(GdkWindow* window);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

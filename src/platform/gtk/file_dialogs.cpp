@@ -7,7 +7,7 @@
 #include <cctype>
 #include <future>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 // Answers its waiting thread exactly once: with the file chosen, or with nothing when it is destroyed
 // first (the queue dropped the work, or the dialog was closed without a response).
@@ -127,4 +127,4 @@ void FileDialogs::close_all() {
         gtk_native_dialog_hide(GTK_NATIVE_DIALOG(pending->m_dialog.get()));
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

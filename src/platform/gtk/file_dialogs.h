@@ -15,7 +15,7 @@
 
 #include <gtk/gtk.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class FileDialogs {
   public:
@@ -40,4 +40,4 @@ class FileDialogs {
     std::vector<std::shared_ptr<Pending>> m_shown; // main thread only
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sys/wait.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -86,4 +86,4 @@ base::Result<void> reveal_file(const std::filesystem::path& file, const RevealPr
     return {};
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 // The helper programs; tests point them at recorders.
 struct RevealPrograms {
@@ -20,4 +20,4 @@ struct RevealPrograms {
 // Any thread. Only a failure to start any of the programs is answered, with the system's text.
 base::Result<void> reveal_file(const std::filesystem::path& file, const RevealPrograms& programs);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

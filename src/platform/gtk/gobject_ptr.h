@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 template <typename T> class GObjectPtr {
   public:
@@ -50,4 +50,4 @@ template <typename T> class GObjectPtr {
     T* m_object = nullptr;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

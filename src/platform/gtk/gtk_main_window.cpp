@@ -1,29 +1,28 @@
 #include "platform/gtk/gtk_main_window.h"
 
+#include "config/window.h"
 #include "platform/gtk/destroyed_window.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/page_bridge.h"
 
 #include <libsoup/soup.h>
 
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
-constexpr int initial_width = 1440;
-constexpr int initial_height = 900;
-constexpr int minimum_width = 960;
-constexpr int minimum_height = 620;
-// Shown until the page paints: red 7, green 8, blue 12.
-constexpr GdkRGBA background = {7 / 255.0, 8 / 255.0, 12 / 255.0, 1.0};
-constexpr const char* background_css = "window { background-color: rgb(7, 8, 12); }";
-// A page that takes its web process down while loading would do so on every reload: after this many
-// reloads in a row without a load going through, the window is left as it is.
-constexpr int max_reloads_without_load = 3;
+constexpr config::Colour colour = config::window_background;
+constexpr GdkRGBA background = {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+
+std::string background_css() {
+    return "window { background-color: rgb(" + std::to_string(colour.red) + ", " +
+           std::to_string(colour.green) + ", " + std::to_string(colour.blue) + "); }";
+}
 
 // Answers one page call. The reply and its script context belong to the main thread.
 class PageReply {
@@ -206,12 +205,14 @@ void GtkMainWindow::build(const std::optional<WebDataFolders>& folders) {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_window);
     gtk_window_set_title(window, "Quillory");
-    gtk_window_set_default_size(window, initial_width, initial_height);
+    gtk_window_set_default_size(window, config::window_initial_size.width,
+                                config::window_initial_size.height);
     // The page's own size: geometry hints would count the shadow that GTK draws around its own frame.
-    gtk_widget_set_size_request(GTK_WIDGET(m_view), minimum_width, minimum_height);
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), config::window_least_size.width,
+                                config::window_least_size.height);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     auto css = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(css.get(), background_css, -1, nullptr);
+    gtk_css_provider_load_from_data(css.get(), background_css().c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(m_window), GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
@@ -305,7 +306,7 @@ void GtkMainWindow::on_load_changed(WebKitLoadEvent event) {
 // dropped.
 void GtkMainWindow::on_web_process_terminated() {
     m_page_gone = true;
-    if (m_reloads_without_load >= max_reloads_without_load)
+    if (m_reloads_without_load >= m_options.max_reloads_without_load)
         return;
     ++m_reloads_without_load;
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
@@ -407,4 +408,4 @@ void GtkMainWindow::Signals::download_finished(WebKitDownload* download, gpointe
     window->m_options.download_finished(*window, !watch->failed, final_path);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -18,7 +18,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class GtkPlatform;
 
@@ -86,4 +86,4 @@ class GtkMainWindow final : public Window, public std::enable_shared_from_this<G
     int m_reloads_without_load = 0; // reloads after a lost web process since a load last went through
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -60,8 +60,11 @@ GtkPlatform::~GtkPlatform() = default;
 base::Result<void> GtkPlatform::run(std::function<base::Result<void>()> setup,
                                     std::function<void()> on_exit) {
     m_main_thread = std::this_thread::get_id();
-    if (!gtk_init_check(nullptr, nullptr))
+    if (!gtk_init_check(nullptr, nullptr)) {
+        if (m_cannot_start_handler)
+            m_cannot_start_handler();
         return base::Error{"cannot open the display"};
+    }
     // The window is dark inside, so the frame GTK draws for it is too.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     if (auto result = setup(); !result) {
@@ -113,6 +116,10 @@ void GtkPlatform::set_call_handler(std::function<void(PageCall)> handler) {
     m_call_handler = std::move(handler);
 }
 
+void GtkPlatform::set_cannot_start_handler(std::function<void()> handler) {
+    m_cannot_start_handler = std::move(handler);
+}
+
 // This window has no menu, so no item is ever activated.
 void GtkPlatform::set_menu_handler(std::function<void(const std::string&)>) {}
 
@@ -133,7 +140,7 @@ void GtkPlatform::open_in_browser(const std::string& url) {
 }
 
 base::Result<void> GtkPlatform::reveal_file(const std::filesystem::path& file) {
-    return platform::reveal_file(file, m_options.reveal);
+    return gtk::reveal_file(file, m_options.reveal);
 }
 
 void GtkPlatform::handle_page_call(PageCall call) {
@@ -174,4 +181,4 @@ bool GtkPlatform::present_main_window(const ActivationToken& token) {
     return true;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -3,7 +3,7 @@
 // The real window system: GTK 3 and WebKitGTK. The thread that calls run() becomes the main thread;
 // every GTK and WebKit object is used there only. Other threads reach it through the one ordered queue.
 
-#include "platform/gtk/activation_token.h"
+#include "platform/activation_token.h"
 #include "platform/gtk/file_reveal.h"
 #include "platform/gtk/main_queue.h"
 #include "platform/platform.h"
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 struct GtkPlatformOptions {
     // The program that opens an address in the user's browser, found on PATH; it gets the address as
@@ -60,12 +60,16 @@ class GtkPlatform final : public Platform {
     // Main thread. Brings the main window forward for another start of the program; false once the
     // window has closed and the program is ending. Before the window exists there is nothing to do.
     bool present_main_window(const ActivationToken& token);
+    // Before run. Main thread, just before the program tells the user it cannot start (there is no
+    // display), so what a later start would wait for can go first.
+    void set_cannot_start_handler(std::function<void()> handler);
 
   private:
     GtkPlatformOptions m_options;
     MainQueue m_queue;
     std::thread::id m_main_thread;
     std::function<void(PageCall)> m_call_handler;
+    std::function<void()> m_cannot_start_handler;
     std::unique_ptr<FileDialogs> m_dialogs;
 
     mutable std::mutex m_mutex;
@@ -73,4 +77,4 @@ class GtkPlatform final : public Platform {
     bool m_main_window_closed = false;            // main thread only
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

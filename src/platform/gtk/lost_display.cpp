@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -35,4 +35,4 @@ void end_through_exit_handler_on_lost_display(std::function<void()> exit_handler
     gdk_handler = XSetIOErrorHandler(end_program_on_lost_display);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

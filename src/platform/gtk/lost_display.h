@@ -7,9 +7,9 @@
 
 #include <functional>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 // Main thread, while the loop runs. Nothing on a display other than X11.
 void end_through_exit_handler_on_lost_display(std::function<void()> exit_handler);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

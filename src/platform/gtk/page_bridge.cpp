@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -203,13 +203,13 @@ void install_page_bridge(WebKitUserContentManager* manager) {
 std::optional<BridgeMessage> parse_bridge_call(std::string caller, std::string_view text) {
     auto cut = text.find('\n');
     auto body = nlohmann::json::parse(text.substr(0, cut), nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+    auto call = decode_call(body);
+    if (!call)
         return std::nullopt;
     BridgeMessage message;
     message.document_url = std::move(caller);
-    message.name = body["name"].get<std::string>();
-    auto args = body.find("args");
-    message.args = args == body.end() || args->is_null() ? nlohmann::json::object() : std::move(*args);
+    message.name = std::move(call->name);
+    message.args = std::move(call->args);
     auto rest = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
     if (auto texts = body.find("texts"); texts != body.end()) {
         if (!texts->is_array() || !message.args.is_object())
@@ -261,16 +261,9 @@ std::string calling_page_url(std::string_view view_url, std::string_view documen
 
 PageCall page_call_for(BridgeMessage message, std::string label, const char* view_url, MainQueue& queue,
                        std::function<void(std::string reply)> send) {
-    PageCall call;
-    call.window_label = std::move(label);
-    call.page_url = calling_page_url(view_url == nullptr ? "" : view_url, message.document_url);
-    call.name = std::move(message.name);
-    call.args = std::move(message.args);
-    call.respond = [send = std::move(send), &queue](Answer answer) mutable {
-        queue.post(
-            [send = std::move(send), text = bridge_reply_text(answer)]() mutable { send(std::move(text)); });
-    };
-    return call;
+    auto page_url = calling_page_url(view_url == nullptr ? "" : view_url, message.document_url);
+    return page_call(DecodedCall{std::move(message.name), std::move(message.args)}, std::move(label),
+                     std::move(page_url), queue, bridge_reply_text, std::move(send));
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -8,6 +8,7 @@
 // Both ends check that the calling document is of the address the web view shows.
 
 #include "platform/gtk/main_queue.h"
+#include "platform/page_call.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -18,12 +19,10 @@
 
 #include <webkit2/webkit2.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 inline constexpr const char* bridge_handler_name = "quillory";
 inline constexpr const char* bridge_scheme = "quillory-bridge";
-// The answer to a call whose text the page's bridge script cannot have written.
-inline constexpr const char* unreadable_call = "a call of the page bridge could not be read";
 
 // Adds both scripts and registers the handler (signal "script-message-with-reply-received::quillory").
 void install_page_bridge(WebKitUserContentManager* manager);
@@ -58,4 +57,4 @@ std::string calling_page_url(std::string_view view_url, std::string_view documen
 PageCall page_call_for(BridgeMessage message, std::string label, const char* view_url, MainQueue& queue,
                        std::function<void(std::string reply)> send);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -292,7 +292,7 @@ base::Result<SingleInstance> SingleInstance::claim(const std::string& identifier
 }
 
 SingleInstance::SingleInstance(Outcome outcome, std::unique_ptr<Owner> owner)
-    : m_outcome(outcome), m_owner(std::move(owner)) {}
+    : platform::SingleInstance(outcome), m_owner(std::move(owner)) {}
 
 SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
 SingleInstance& SingleInstance::operator=(SingleInstance&&) noexcept = default;
@@ -303,4 +303,19 @@ void SingleInstance::answer_with(std::function<bool(const ActivationToken&)> pre
         m_owner->present = std::move(present);
 }
 
-} // namespace quillory::platform
+void SingleInstance::let_go() {
+    if (!m_owner)
+        return;
+    // The object goes first, so no later start asks it meanwhile; a start queued for the name then gets
+    // it at once.
+    auto bus = GObjectPtr<GDBusConnection>::retain(m_owner->bus.get());
+    auto name = m_owner->identifier;
+    m_owner.reset();
+    GVariant* answer = g_dbus_connection_call_sync(bus.get(), bus_service, bus_path, bus_service,
+                                                   "ReleaseName", g_variant_new("(s)", name.c_str()), nullptr,
+                                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (answer != nullptr)
+        g_variant_unref(answer);
+}
+
+} // namespace quillory::platform::gtk

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -203,4 +203,4 @@ void WaylandActivation::activate(wl_surface* surface, const std::optional<std::s
     wl_display_flush(m_display);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

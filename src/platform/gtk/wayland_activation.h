@@ -22,7 +22,7 @@ struct wl_seat;
 struct wl_surface;
 struct xdg_activation_v1;
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class WaylandActivation {
   public:
@@ -62,4 +62,4 @@ class WaylandActivation {
     std::optional<std::string> m_kept_token;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

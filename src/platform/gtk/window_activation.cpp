@@ -2,7 +2,7 @@
 
 #include <gdk/gdkwayland.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 namespace {
 
@@ -38,4 +38,4 @@ void WindowActivation::bring_forward(const ActivationToken& token) {
     }
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

@@ -7,7 +7,7 @@
 // compositor that refuses turns the request into its "is ready" notice. Where the compositor has no
 // activation at all, a desktop notification asks the user to come back. Main thread only.
 
-#include "platform/gtk/activation_token.h"
+#include "platform/activation_token.h"
 #include "platform/gtk/attention_notice.h"
 #include "platform/gtk/wayland_activation.h"
 
@@ -15,7 +15,7 @@
 
 #include <gtk/gtk.h>
 
-namespace quillory::platform {
+namespace quillory::platform::gtk {
 
 class WindowActivation {
   public:
@@ -33,4 +33,4 @@ class WindowActivation {
     AttentionNotice m_notice;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::gtk

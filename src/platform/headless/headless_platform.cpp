@@ -3,7 +3,7 @@
 #include "config/settings.h"
 #include "config/window_label.h"
 
-namespace quillory::platform {
+namespace quillory::platform::headless {
 
 class HeadlessPlatform::HeadlessWindow final : public Window {
   public:
@@ -251,4 +251,4 @@ void HeadlessPlatform::record_operation(const std::string& label, int WindowOper
     m_changed.notify_all();
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::headless

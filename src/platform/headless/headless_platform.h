@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-namespace quillory::platform {
+namespace quillory::platform::headless {
 
 class HeadlessPlatform : public Platform {
   public:
@@ -107,4 +107,4 @@ class HeadlessPlatform : public Platform {
     std::function<void(const std::string&)> m_menu_handler;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::headless

@@ -8,7 +8,7 @@
 
 #include <shobjidl.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 base::Result<void> set_app_user_model_id() {
     if (HRESULT result =
@@ -18,4 +18,4 @@ base::Result<void> set_app_user_model_id() {
     return {};
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -5,9 +5,9 @@
 
 #include "base/result.h"
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // Main thread, once, before the first window: Windows reads the ID when a window is shown.
 base::Result<void> set_app_user_model_id();
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

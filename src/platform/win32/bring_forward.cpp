@@ -1,6 +1,6 @@
 #include "platform/win32/bring_forward.h"
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 bool bring_forward(HWND window, TakeForeground take) {
     if (IsIconic(window))
@@ -16,4 +16,4 @@ bool bring_forward(HWND window, TakeForeground take) {
     return false;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

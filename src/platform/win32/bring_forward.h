@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 using TakeForeground = BOOL(WINAPI*)(HWND window);
 
@@ -15,4 +15,4 @@ using TakeForeground = BOOL(WINAPI*)(HWND window);
 // system's refusal, which Wine never gives, through `take`.
 bool bring_forward(HWND window, TakeForeground take = &SetForegroundWindow);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -4,7 +4,7 @@
 #include "platform/win32/detached_process.h"
 #include "url/url.h"
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 std::optional<std::wstring> hand_off_arguments(const std::string& url) {
     auto parsed = url::parse_url(url);
@@ -18,4 +18,4 @@ void hand_off_to_browser(const std::filesystem::path& rundll32, const std::strin
         (void)start_detached(rundll32, *arguments);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // The arguments for rundll32, or nothing for an address that is not https.
 std::optional<std::wstring> hand_off_arguments(const std::string& url);
@@ -18,4 +18,4 @@ std::optional<std::wstring> hand_off_arguments(const std::string& url);
 // Any thread. Does not wait; an address refused or a failure to start does nothing.
 void hand_off_to_browser(const std::filesystem::path& rundll32, const std::string& url);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // Calls a getter of the form HRESULT(LPWSTR*), frees what it gave and answers the text; nothing when
 // the call fails or gives no text.
@@ -21,4 +21,4 @@ template <typename Getter> std::optional<std::wstring> co_task_text(Getter gette
     return copy;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

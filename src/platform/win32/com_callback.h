@@ -12,7 +12,7 @@
 #include <functional>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 template <typename Interface, const IID& interface_id, typename... Args>
 class ComCallback final
@@ -65,4 +65,4 @@ using ProcessFailed =
     ComCallback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
                 ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

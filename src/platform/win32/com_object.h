@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 template <typename Derived, typename Interface, const IID& interface_id> class ComObject : public Interface {
   public:
@@ -40,4 +40,4 @@ template <typename Derived, typename Interface, const IID& interface_id> class C
     std::atomic<ULONG> m_references = 1; // the maker's
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 template <typename T> class ComPtr {
   public:
@@ -64,4 +64,4 @@ template <typename T> class ComPtr {
     T* m_pointer = nullptr;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 base::Error com_error(const char* what, HRESULT result) {
     return base::Error{std::string(what) + ": " +
@@ -24,4 +24,4 @@ void report_failure(const base::Result<void>& result) {
     }
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 base::Error com_error(const char* what, HRESULT result);
 
@@ -17,4 +17,4 @@ base::Error com_error(const char* what, HRESULT result);
 // program runs on, and says what went wrong on standard error.
 void report_failure(const base::Result<void>& result);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

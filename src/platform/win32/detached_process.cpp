@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 base::Result<void> start_detached(const std::filesystem::path& program, const std::wstring& arguments) {
     // A Windows path holds no quote, so quoting it is enough to keep its spaces in one token.
@@ -21,4 +21,4 @@ base::Result<void> start_detached(const std::filesystem::path& program, const st
     return {};
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

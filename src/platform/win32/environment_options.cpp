@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -75,4 +75,4 @@ ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options() {
     return ComPtr<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions());
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // The runtime version of the SDK whose interface tables the declarations follow, as Microsoft's own
 // options object reports it.
@@ -19,4 +19,4 @@ inline constexpr std::wstring_view target_browser_version = L"138.0.3351.48";
 // A new object with one reference, owned by the caller.
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options();
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

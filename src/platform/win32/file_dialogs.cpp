@@ -10,7 +10,7 @@
 #include <future>
 #include <memory>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -123,4 +123,4 @@ void FileDialogs::close_all() {
         dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 class FileDialogs {
   public:
@@ -41,4 +41,4 @@ class FileDialogs {
     std::vector<IFileDialog*> m_open; // main thread only: the dialogs being shown
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

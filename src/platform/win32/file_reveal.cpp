@@ -5,7 +5,7 @@
 #include "base/os_error.h"
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 base::Result<void> reveal_in_explorer(const std::filesystem::path& explorer,
                                       const std::filesystem::path& file) {
@@ -16,4 +16,4 @@ base::Result<void> reveal_in_explorer(const std::filesystem::path& explorer,
     return start_detached(explorer, L"/select,\"" + path + L"\"");
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

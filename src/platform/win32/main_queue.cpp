@@ -2,20 +2,13 @@
 
 #include "base/os_error.h"
 
-#include <chrono>
-#include <utility>
-
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
 constexpr UINT wake_message = WM_APP + 1;
 constexpr UINT_PTR resume_timer = 1;
 constexpr wchar_t window_class[] = L"QuilloryMainQueue";
-
-// One turn runs work for at most this long, so a flood of callbacks cannot keep the window from
-// repainting and handling input.
-constexpr auto turn_budget = std::chrono::milliseconds(8);
 
 } // namespace
 
@@ -42,23 +35,10 @@ MainQueue::~MainQueue() {
     DestroyWindow(m_window);
 }
 
-bool MainQueue::post(std::function<void()> work) {
-    std::lock_guard lock(m_mutex);
-    if (m_closed)
-        return false;
-    m_work.push_back(std::move(work));
-    // One wake message at a time, so a flood cannot fill the thread's message queue (it holds 10,000).
-    // When the queue is full of other messages, the next hand-over tries again.
-    if (!m_wake_pending)
-        m_wake_pending = PostMessageW(m_window, wake_message, 0, 0) != 0;
-    return true;
-}
-
-void MainQueue::close() {
-    std::deque<std::function<void()>> dropped;
-    std::lock_guard lock(m_mutex);
-    m_closed = true;
-    dropped.swap(m_work);
+// One wake message at a time, so a flood cannot fill the thread's message queue (it holds 10,000).
+// When the queue is full of other messages, the next hand-over tries again.
+bool MainQueue::wake() {
+    return PostMessageW(m_window, wake_message, 0, 0) != 0;
 }
 
 LRESULT CALLBACK MainQueue::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -72,30 +52,10 @@ LRESULT CALLBACK MainQueue::window_procedure(HWND window, UINT message, WPARAM w
 
 void MainQueue::drain() {
     KillTimer(m_window, resume_timer);
-    {
-        // Work that runs a modal loop (a dialog) drains the queue again from inside it; what is handed
-        // over meanwhile needs a wake of its own.
-        std::lock_guard lock(m_mutex);
-        m_wake_pending = false;
-    }
-    auto deadline = std::chrono::steady_clock::now() + turn_budget;
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_work.empty() || m_closed)
-                return;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                // A timer message comes only when input and painting are done, unlike a posted one.
-                m_wake_pending = true;
-                SetTimer(m_window, resume_timer, USER_TIMER_MINIMUM, nullptr);
-                return;
-            }
-            work = std::move(m_work.front());
-            m_work.pop_front();
-        }
-        work();
-    }
+    turn_begins();
+    // A timer message comes only when input and painting are done, unlike a posted one.
+    if (run_turn() == TurnEnd::budget_spent)
+        SetTimer(m_window, resume_timer, USER_TIMER_MINIMUM, nullptr);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

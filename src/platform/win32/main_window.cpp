@@ -1,19 +1,21 @@
 #include "platform/win32/main_window.h"
 
 #include "base/os_error.h"
+#include "config/window.h"
 #include "platform/win32/bring_forward.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/window_geometry.h"
 
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
 constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD window_extended_style = 0;
-constexpr COLORREF background = RGB(7, 8, 12);
+constexpr COLORREF background =
+    RGB(config::window_background.red, config::window_background.green, config::window_background.blue);
 
 base::Result<void> register_class(WNDPROC procedure) {
     static HBRUSH brush = CreateSolidBrush(background);
@@ -65,22 +67,8 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(
         DestroyWindow(window->m_window);
         return environment.error();
     }
-    WebViewEvents view_events;
-    view_events.page_call = window->m_events.page_call;
-    view_events.page_gone = &window->m_page_gone;
-    view_events.browser_gone = [weak = window->weak_from_this()] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_events.failed(base::Error{"the WebView2 browser process ended"});
-        // Not from inside the runtime's own event: the window goes from the loop.
-        self->m_queue.post([weak] {
-            if (auto again = weak.lock())
-                again->close();
-        });
-    };
     auto host = WebViewHost::create(*environment->get(), window->m_window, *window, std::move(options), queue,
-                                    std::move(view_events));
+                                    window->m_events);
     if (!host) {
         // Closed while the web view started: the program ends as after any close.
         if (window->m_closed)
@@ -89,6 +77,7 @@ base::Result<std::shared_ptr<Win32MainWindow>> Win32MainWindow::create(
         return host.error();
     }
     window->m_host = std::move(host).value();
+    window->m_page = window->m_host->page();
     window->fit_web_view();
     window->m_host->focus();
     return window;
@@ -212,7 +201,7 @@ void Win32MainWindow::destroyed() {
 }
 
 bool Win32MainWindow::evaluate_script(std::string script) {
-    if (m_closed || m_page_gone)
+    if (m_closed || (m_page && m_page->gone()))
         return false;
     return m_queue.post([weak = weak_from_this(), script = std::move(script)] {
         if (auto self = weak.lock(); self && self->m_host)
@@ -248,4 +237,4 @@ void Win32MainWindow::toggle_maximize() {
         ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/main_queue.h"
+#include "platform/win32/main_window_class.h"
+#include "platform/win32/main_window_events.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/webview2.h"
 
@@ -20,18 +22,7 @@
 #include <memory>
 #include <string>
 
-namespace quillory::platform {
-
-// Another running copy finds the window by this class.
-inline constexpr wchar_t main_window_class[] = L"QuilloryMainWindow";
-
-struct MainWindowEvents {
-    std::function<void(PageCall)> page_call;
-    // The window is about to go: what it owns (dialogs) must close first.
-    std::function<void()> closing;
-    // The web view ended for good; the window is destroyed next.
-    std::function<void(base::Error)> failed;
-};
+namespace quillory::platform::win32 {
 
 class Win32MainWindow final : public Window, public std::enable_shared_from_this<Win32MainWindow> {
   public:
@@ -67,11 +58,11 @@ class Win32MainWindow final : public Window, public std::enable_shared_from_this
     MainWindowEvents m_events;
     const std::string m_label{config::main_window_label};
     std::atomic<bool> m_closed = false;
-    // No document takes scripts: what is raised for the page meanwhile is dropped.
-    std::atomic<bool> m_page_gone = false;
+    // The web view's, once it has one; set before others can find the window.
+    std::shared_ptr<const PagePresence> m_page;
     HWND m_window = nullptr;
     bool m_minimized = false;
     std::shared_ptr<WebViewHost> m_host;
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 void show_missing_runtime_notice() {
     // A per-user runtime is invisible to other accounts, which surprises whoever installed it once.
@@ -14,4 +14,4 @@ void show_missing_runtime_notice() {
                 L"Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

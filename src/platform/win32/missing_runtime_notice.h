@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // The setup step's error, for standard error.
 inline constexpr std::string_view missing_runtime_error = "the WebView2 runtime is not installed";
@@ -13,4 +13,4 @@ inline constexpr std::string_view missing_runtime_error = "the WebView2 runtime 
 // Main thread. Shows the message box titled "Error" and returns when the user has closed it.
 void show_missing_runtime_notice();
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -3,13 +3,14 @@
 #include "base/os_error.h"
 #include "base/text_win32.h"
 #include "config/product.h"
+#include "platform/win32/app_user_model_id.h"
 #include "platform/win32/bring_forward.h"
-#include "platform/win32/main_window.h"
+#include "platform/win32/main_window_class.h"
 
 #include <chrono>
 #include <utility>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -21,6 +22,9 @@ constexpr LRESULT hand_over_done = 1;
 constexpr auto turn_timeout = std::chrono::seconds(25);
 constexpr DWORD answer_timeout_ms = 10000;
 constexpr DWORD mutex_look_ms = 100;
+
+// The instance whose answer_with decides the hand-overs of this process; main thread only.
+const SingleInstance* answering = nullptr;
 
 UINT hand_over_message() {
     static const UINT message =
@@ -44,6 +48,8 @@ bool hand_over_to(HWND window) {
 } // namespace
 
 base::Result<SingleInstance> SingleInstance::claim(const std::string& identifier) {
+    // Should Windows refuse, the taskbar groups by the program's path instead.
+    (void)set_app_user_model_id();
     auto name = L"Local\\" + base::wide_from_utf8(identifier);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
     if (mutex == nullptr)
@@ -78,10 +84,21 @@ base::Result<SingleInstance> SingleInstance::claim(const std::string& identifier
 }
 
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept
-    : m_outcome(other.m_outcome), m_mutex(std::exchange(other.m_mutex, nullptr)) {}
+    : platform::SingleInstance(other), m_mutex(std::exchange(other.m_mutex, nullptr)),
+      m_present(std::move(other.m_present)) {
+    if (answering == &other)
+        answering = this;
+}
 
 SingleInstance::~SingleInstance() {
+    if (answering == this)
+        answering = nullptr;
     let_go();
+}
+
+void SingleInstance::answer_with(std::function<bool(const ActivationToken&)> present) {
+    m_present = std::move(present);
+    answering = this;
 }
 
 void SingleInstance::let_go() {
@@ -95,8 +112,11 @@ void SingleInstance::let_go() {
 std::optional<LRESULT> answer_hand_over(HWND window, UINT message) {
     if (message == 0 || message != hand_over_message())
         return std::nullopt;
+    // Ending: the later start waits its turn for the mutex instead.
+    if (answering != nullptr && answering->m_present && !answering->m_present(ActivationToken{}))
+        return 0;
     bring_forward(window);
     return hand_over_done;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

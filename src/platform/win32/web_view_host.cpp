@@ -1,6 +1,7 @@
 #include "platform/win32/web_view_host.h"
 
 #include "base/text_win32.h"
+#include "config/window.h"
 #include "platform/win32/co_task_text.h"
 #include "platform/win32/com_callback.h"
 #include "platform/win32/com_result.h"
@@ -10,15 +11,13 @@
 #include <algorithm>
 #include <optional>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
-// Shown until the page paints: red 7, green 8, blue 12, opaque.
-constexpr COREWEBVIEW2_COLOR background{255, 7, 8, 12};
-// A page that takes its process down while loading would do so on every reload: after this many
-// reloads in a row without a load going through, the window is left as it is.
-constexpr int max_reloads_without_load = 3;
+// Shown until the page paints, opaque.
+constexpr COREWEBVIEW2_COLOR background{255, config::window_background.red, config::window_background.green,
+                                        config::window_background.blue};
 constexpr const char* setup_failed = "the web view could not be set up";
 constexpr const char* too_old = "this WebView2 runtime is too old for Quillory: please update it";
 
@@ -43,8 +42,9 @@ auto forward_to(std::weak_ptr<WebViewHost> host, base::Result<void> (WebViewHost
 
 } // namespace
 
-WebViewHost::WebViewHost(Window& window, MainWindowOptions options, MainQueue& queue, WebViewEvents events)
-    : m_window(window), m_options(std::move(options)), m_queue(queue), m_events(std::move(events)) {}
+WebViewHost::WebViewHost(HWND parent, Window& window, MainWindowOptions options, MainQueue& queue,
+                         const MainWindowEvents& events)
+    : m_parent(parent), m_window(window), m_options(std::move(options)), m_queue(queue), m_events(events) {}
 
 WebViewHost::~WebViewHost() {
     close();
@@ -53,9 +53,9 @@ WebViewHost::~WebViewHost() {
 base::Result<std::shared_ptr<WebViewHost>> WebViewHost::create(ICoreWebView2Environment& environment,
                                                                HWND parent, Window& window,
                                                                MainWindowOptions options, MainQueue& queue,
-                                                               WebViewEvents events) {
+                                                               const MainWindowEvents& events) {
     auto controller = TRY(create_webview2_controller(environment, parent));
-    auto host = std::make_shared<WebViewHost>(window, std::move(options), queue, std::move(events));
+    auto host = std::make_shared<WebViewHost>(parent, window, std::move(options), queue, events);
     TRY(host->build(std::move(controller)));
     return host;
 }
@@ -190,7 +190,7 @@ base::Result<void> WebViewHost::on_navigation_completed(ICoreWebView2NavigationC
     BOOL succeeded = FALSE;
     TRY(com_check(args.get_IsSuccess(&succeeded), "a navigation's outcome could not be read"));
     if (succeeded) {
-        *m_events.page_gone = false;
+        m_page->set_gone(false);
         m_reloads_without_load = 0;
     }
     return {};
@@ -264,14 +264,14 @@ base::Result<void> WebViewHost::on_web_message(ICoreWebView2WebMessageReceivedEv
     auto text = co_task_text([&](LPWSTR* message) { return args.TryGetWebMessageAsString(message); });
     if (!text)
         text = co_task_text([&](LPWSTR* message) { return args.get_WebMessageAsJson(message); });
-    auto message = text_of(text);
-    auto call = parse_bridge_call(message);
-    if (!call) {
-        if (auto address = unreadable_call_address(message))
-            post_answer(bridge_answer(*address, base::Error{unreadable_call}));
+    auto message = parse_web_message(text_of(text));
+    if (!message.call) {
+        if (message.address)
+            post_answer(bridge_answer(*message.address, base::Error{unreadable_call}));
         return {};
     }
-    m_events.page_call(page_call_for(std::move(*call), std::move(source), m_window.label(), m_queue,
+    m_events.page_call(page_call_for(std::move(*message.address), std::move(*message.call), std::move(source),
+                                     m_window.label(), m_queue,
                                      [host = weak_from_this()](std::string answer) {
                                          if (auto self = host.lock())
                                              self->post_answer(answer);
@@ -295,14 +295,20 @@ base::Result<void> WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEven
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
     TRY(com_check(args.get_ProcessFailedKind(&kind), "a failed process could not be told apart"));
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-        *m_events.page_gone = true;
-        m_events.browser_gone();
+        m_page->set_gone(true);
+        m_events.failed(base::Error{"the WebView2 browser process ended"});
+        // Not from inside the runtime's own event: the window closes from the loop, as its close button
+        // would close it.
+        m_queue.post([host = weak_from_this()] {
+            if (auto self = host.lock())
+                SendMessageW(self->m_parent, WM_CLOSE, 0, 0);
+        });
         return {};
     }
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
         return {};
-    *m_events.page_gone = true;
-    if (m_reloads_without_load >= max_reloads_without_load)
+    m_page->set_gone(true);
+    if (m_reloads_without_load >= m_options.max_reloads_without_load)
         return {};
     ++m_reloads_without_load;
     m_queue.post([host = weak_from_this()] {
@@ -318,4 +324,4 @@ void WebViewHost::reload_front_end() {
                                  "the front end could not be loaded again"));
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

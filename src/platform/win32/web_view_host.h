@@ -8,40 +8,36 @@
 #include "platform/platform.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/main_queue.h"
+#include "platform/win32/main_window_events.h"
+#include "platform/win32/page_presence.h"
 #include "platform/win32/webview2.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace quillory::platform {
-
-struct WebViewEvents {
-    std::function<void(PageCall)> page_call;
-    // Set from the end of the page's process until the reloaded document is in place; read by any
-    // thread. Must outlive the host.
-    std::atomic<bool>* page_gone = nullptr;
-    // The browser process is gone: the web view is closed for good.
-    std::function<void()> browser_gone;
-};
+namespace quillory::platform::win32 {
 
 class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   public:
-    // Makes the web view of `parent` (whose window is `window`) and starts loading the options' address
-    // once the bridge is in place. `window` and `parent` must outlive the host.
+    // Makes the web view of `parent` (whose window is `window`, with its events) and starts loading the
+    // options' address once the bridge is in place. `window`, its events and `parent` must outlive the
+    // host. Without its browser process the view is closed for good: the window is told, and closed.
     static base::Result<std::shared_ptr<WebViewHost>> create(ICoreWebView2Environment& environment,
                                                              HWND parent, Window& window,
                                                              MainWindowOptions options, MainQueue& queue,
-                                                             WebViewEvents events);
-    WebViewHost(Window& window, MainWindowOptions options, MainQueue& queue, WebViewEvents events);
+                                                             const MainWindowEvents& events);
+    WebViewHost(HWND parent, Window& window, MainWindowOptions options, MainQueue& queue,
+                const MainWindowEvents& events);
     ~WebViewHost();
     WebViewHost(const WebViewHost&) = delete;
     WebViewHost& operator=(const WebViewHost&) = delete;
 
+    // Any thread may read it, for as long as it holds it.
+    std::shared_ptr<const PagePresence> page() const { return m_page; }
     // False while there is no document to take the script: the page's process is gone, or the view is.
-    bool takes_scripts() const { return m_view && !*m_events.page_gone; }
+    bool takes_scripts() const { return m_view && !m_page->gone(); }
     void execute_script(const std::string& script);
 
     void set_bounds(const RECT& bounds);
@@ -73,10 +69,12 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     void reload_front_end();
     void post_answer(const std::string& answer);
 
+    HWND m_parent;
     Window& m_window;
     MainWindowOptions m_options;
     MainQueue& m_queue;
-    WebViewEvents m_events;
+    const MainWindowEvents& m_events;
+    const std::shared_ptr<PagePresence> m_page = std::make_shared<PagePresence>();
     ComPtr<ICoreWebView2Controller> m_controller;
     ComPtr<ICoreWebView2_4> m_view;
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> m_script_done;
@@ -87,4 +85,4 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     int m_reloads_without_load = 0; // reloads after a lost page process since a load last went through
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -163,4 +163,4 @@ create_webview2_controller(ICoreWebView2Environment& environment, HWND parent) {
     return wait_for(answer, started, "the WebView2 runtime could not create the web view").made;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // Where the web view keeps cookies and site storage: a folder of the user's named after the program's
 // identifier, under the local application data folder. Without one the web view would write beside
@@ -37,4 +37,4 @@ create_webview2_controller(ICoreWebView2Environment& environment, HWND parent);
 // request to end is left for the program's own loop.
 base::Result<void> run_messages_until(const std::function<bool()>& answered);
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

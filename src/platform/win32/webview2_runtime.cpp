@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <system_error>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::optional<WebView2Runtime> find_webview2_runtime() {
     return std::nullopt;
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 // How the runtime was found, as its entry point wants to be told: the installed (evergreen) runtime,
 // or a fixed-version folder named by the WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable.
@@ -29,4 +29,4 @@ struct WebView2Runtime {
 // Any thread.
 std::optional<WebView2Runtime> find_webview2_runtime();
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -11,7 +11,7 @@
 
 #include <objbase.h>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 namespace {
 
@@ -110,6 +110,7 @@ base::Result<void> Win32Platform::create_main_window(MainWindowOptions options) 
 // Main thread, as the window closes: its dialogs go first, and from now on no one finds it. The
 // window object stays until the platform goes, since it is still handling its own close.
 void Win32Platform::main_window_closing() {
+    m_main_window_closed = true;
     m_dialogs->close_all();
     std::lock_guard lock(m_mutex);
     m_closed_window = std::move(m_main_window);
@@ -128,6 +129,10 @@ void Win32Platform::set_call_handler(std::function<void(PageCall)> handler) {
 
 void Win32Platform::set_cannot_start_handler(std::function<void()> handler) {
     m_cannot_start_handler = std::move(handler);
+}
+
+bool Win32Platform::present_main_window(const ActivationToken&) {
+    return !m_main_window_closed;
 }
 
 // The window has no menu, so no item is ever activated.
@@ -158,4 +163,4 @@ base::Result<void> Win32Platform::reveal_file(const std::filesystem::path& file)
     return reveal_in_explorer(m_explorer, file);
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -4,6 +4,7 @@
 // platform must be the one that calls run(); it becomes the main thread, whose message loop owns every
 // window. Other threads reach it through the one ordered queue.
 
+#include "platform/activation_token.h"
 #include "platform/platform.h"
 #include "platform/win32/main_queue.h"
 
@@ -13,7 +14,7 @@
 #include <mutex>
 #include <optional>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 struct Win32PlatformOptions {
     // The helpers for the browser hand-off and for showing a file; unset, the system's own
@@ -44,6 +45,9 @@ class Win32Platform final : public Platform {
     // Before run. Main thread, just before the program tells the user it cannot start: it ends once they
     // have read that, so what a later start would wait for can go here.
     void set_cannot_start_handler(std::function<void()> handler);
+    // Main thread. For another start of the program: false once the main window has closed and the
+    // program is ending. The window that start asks comes forward by itself.
+    bool present_main_window(const ActivationToken& token);
 
   private:
     void main_window_closing();
@@ -59,6 +63,7 @@ class Win32Platform final : public Platform {
     std::shared_ptr<Win32MainWindow> m_main_window;
     std::shared_ptr<Win32MainWindow> m_closed_window;
     std::optional<base::Error> m_web_view_failure; // the web view ended for good
+    bool m_main_window_closed = false;             // main thread only
 };
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

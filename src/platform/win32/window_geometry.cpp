@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillory::platform {
+namespace quillory::platform::win32 {
 
 SIZE physical_size(SIZE logical, UINT dpi) {
     auto scale = [dpi](LONG length) {
@@ -24,4 +24,4 @@ RECT centred_placement(SIZE inner, DWORD style, DWORD extended_style, UINT dpi, 
     return {left, top, left + outer.cx, top + outer.cy};
 }
 
-} // namespace quillory::platform
+} // namespace quillory::platform::win32

@@ -14,7 +14,7 @@ int main() {
     const wchar_t* kill = _wgetenv(L"QUILLORY_ENGINE_KILL");
     if (shell == nullptr || kill == nullptr)
         return 2;
-    quillory::platform::Win32Platform platform;
+    quillory::platform::win32::Win32Platform platform;
     quillory::shell::App app(platform);
     quillory::install_features(app, {.bash = shell, .kill = kill});
     quillory::base::end_program(app.run());

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the desktop started a copy with so that its window may come forward: an xdg-activation token
-// (Wayland) and a startup notification id (X11). Either may be missing.
+// (Wayland) and a startup notification id (X11). Either may be missing; on Windows, where a later
+// start lets the running copy take the foreground instead, both are.
 
 #include <optional>
 #include <string>
