@@ -11,7 +11,8 @@
 #   -o FOLDER  where the logs go (default build/stress/<date and time>)
 #   CTEST ARGS choose the tests, e.g. -L e2e or -R 'Socket\.' (default: all of the lane)
 # Each run's output is FOLDER/run-N.log; a failed run's ctest log, list of failed tests and the window
-# tests' own logs are kept beside it as FOLDER/run-N/. Exits 1 when any run failed.
+# tests' own logs are kept beside it as FOLDER/run-N/. A run in which a test failed once counts as
+# failed even when the test passed when run again. Exits 1 when any run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=10
@@ -89,12 +90,19 @@ for ((run = 1; run <= runs; run++)); do
     status=0
     run_once >"$log" 2>&1 || status=$?
     stop_load
-    if [ "$status" -eq 0 ]; then
+    # The lane runs a failed test once more; a test that passed only then still failed once.
+    retried=$(grep -E '\*\*\*(Failed|Timeout|Exception|Not Run)' "$log" || true)
+    if [ "$status" -eq 0 ] && [ -z "$retried" ]; then
         echo "stress: run $run passed in $((SECONDS - started)) s"
         continue
     fi
     keep_logs "$folder/run-$run"
     failed+=("$run")
+    if [ "$status" -eq 0 ]; then
+        echo "stress: run $run passed in $((SECONDS - started)) s only as a test passed when run again; output: $log"
+        printf '%s\n' "$retried" | sed 's/^ */stress:   failed once: /'
+        continue
+    fi
     echo "stress: run $run FAILED (exit $status) in $((SECONDS - started)) s; output: $log; ctest's logs: $folder/run-$run/"
     # The failed tests and the lines ctest printed for them, and the last lines when ctest never ran.
     if [ -s "$folder/run-$run/LastTestsFailed.log" ]; then

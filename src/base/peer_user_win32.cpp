@@ -5,6 +5,7 @@
 #include "base/peer_user.h"
 
 #include "base/os_error.h"
+#include "base/system_table_win32.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -59,19 +60,11 @@ class Handle {
     HANDLE m_handle;
 };
 
-// A whole table of IPv4 sockets; it may grow between asking its size and reading it.
+// A whole table of IPv4 sockets.
 Result<std::vector<char>> socket_table(TCP_TABLE_CLASS table_class) {
-    std::vector<char> table;
-    DWORD size = 0;
-    for (;;) {
-        const DWORD status = ::GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE,
-                                                   AF_INET, table_class, 0);
-        if (status == NO_ERROR)
-            return table;
-        if (status != ERROR_INSUFFICIENT_BUFFER)
-            return windows_error(status);
-        table.resize(size);
-    }
+    return read_system_table([table_class](void* buffer, unsigned long* size) {
+        return ::GetExtendedTcpTable(buffer, size, FALSE, AF_INET, table_class, 0);
+    });
 }
 
 // A closed peer leaves a TIME_WAIT row that no process owns: only a live socket names a process.

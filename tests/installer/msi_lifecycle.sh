@@ -12,6 +12,7 @@ set -eEuo pipefail
 trap 'echo "installer: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/../win32/window_keys.sh"
 source "$(dirname "$0")/../win32/install_runtime.sh"
+source "$(dirname "$0")/../win32/program_output.sh"
 msi=$1
 older_msi=$2
 rebuilt_msi=$3
@@ -224,7 +225,7 @@ ended=0
 wait "$running" || ended=$?
 running=
 [ "$ended" -eq 0 ] || fail "the installed program ended with $ended, not 0: $(cat "$work/window.stderr")"
-[ ! -s "$work/window.stderr" ] || fail "the installed program wrote to standard error: $(cat "$work/window.stderr")"
+[ -z "$(programs_own_lines "$work/window.stderr")" ] || fail "the installed program wrote to standard error: $(cat "$work/window.stderr")"
 [ -d "$user_data_unix" ] || fail "the window made no data folder for the user"
 echo "installer: started from its shortcut, the window opened, closed with Alt+F4, exit code 0"
 

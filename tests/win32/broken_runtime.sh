@@ -6,6 +6,7 @@
 set -euo pipefail
 trap 'echo "broken runtime: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/install_runtime.sh"
+source "$(dirname "$0")/program_output.sh"
 program=$1
 stand_in=$2
 no_entry=$3
@@ -28,7 +29,7 @@ while IFS='|' read -r file failing expected; do
     QUILLORY_STAND_IN_FAIL=$failing timeout 120 wine "$program" </dev/null >/dev/null 2>"$folder/stderr" ||
         status=$?
     [ "$status" -eq 101 ] || fail "$file ($failing): the program ended with $status, not 101"
-    tr -d '\r' <"$folder/stderr" >"$folder/lines"
+    programs_own_lines "$folder/stderr" >"$folder/lines"
     [ "$(wc -l <"$folder/lines")" -eq 1 ] || fail "$file ($failing): standard error is not one line"
     line=$(cat "$folder/lines")
     [[ "$line" == "$expected "?* ]] || fail "$file ($failing): standard error does not begin '$expected '"

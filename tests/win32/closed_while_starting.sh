@@ -6,6 +6,7 @@ set -euo pipefail
 trap 'echo "closed while starting: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 source "$(dirname "$0")/install_runtime.sh"
 source "$(dirname "$0")/window_keys.sh"
+source "$(dirname "$0")/program_output.sh"
 program=$1
 folder=$(mktemp -d)
 trap 'kill "$started" 2>/dev/null || true; rm -rf "$folder"' EXIT
@@ -26,5 +27,5 @@ press_until_ended Quillory alt+F4 "$started" || fail "the program did not end wi
 status=0
 wait "$started" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with $status, not 0"
-[ ! -s "$folder/stderr" ] || fail "the program wrote to standard error"
+[ -z "$(programs_own_lines "$folder/stderr")" ] || fail "the program wrote to standard error"
 echo "closed while starting: closed with Alt+F4, exit code 0"

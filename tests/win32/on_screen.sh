@@ -27,7 +27,8 @@ for ((i = 0; i < 300; i++)); do
 done
 [ -s "$folder/display" ] || { echo "on_screen: Xvfb gave no screen within 15 s: $(cat "$folder/xvfb.log")" >&2; exit 1; }
 DISPLAY=:$(head -n 1 "$folder/display")
-export DISPLAY WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own error lines are kept, as in the lane.
+export DISPLAY WINEPREFIX=$prefix WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
 # A server left from an earlier run that was cut off would go on serving the prefix deleted here.
 wineserver -k 2>/dev/null || true
 wineserver -w

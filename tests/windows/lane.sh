@@ -18,7 +18,9 @@ cmake --build --preset windows -j "$jobs"
 # One prefix per run. Wine starts its own services with the first program; started here rather than
 # under ctest, they do not hold ctest's output pipe open, and the program kept running below keeps them
 # up, with the server, until the tests are done.
-export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own error lines are kept, so that a program Wine could not start says why; its other channels
+# are off, and "-all" first keeps Debian's launcher from printing its hint about 32-bit Wine.
+export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
 logs=$PWD/build/windows/wine-logs
 wineserver -k 2>/dev/null || true
 wineserver -w

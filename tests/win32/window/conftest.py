@@ -3,6 +3,7 @@ WebView2 runtime installed in the prefix as an installer would leave a runtime, 
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -29,6 +30,9 @@ DOWNLOADS = HOME / "Downloads"
 
 VERSION = "131.0.2903.70"
 RUNTIME_KEY = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+# The lane keeps Wine's own error lines ("0123:err:channel:function ..."), so that a start Wine cannot
+# make says why.
+WINE_ERROR_LINE = re.compile(r"[0-9a-f]{4,}:err:")
 FRONT_END = "https://app.quillory.example/"
 # The prefix's user folder, as the program sees it.
 USER_FOLDER = "C:\\users\\" + os.environ.get("USER", "root")
@@ -90,7 +94,9 @@ class Run:
         self._listener.close()
 
     def output(self):
-        return self.log.read_bytes().decode(errors="replace").replace("\r\n", "\n")
+        """What the program wrote, without the error lines Wine writes beside it (they stay in the log)."""
+        text = self.log.read_bytes().decode(errors="replace").replace("\r\n", "\n")
+        return "".join(line for line in text.splitlines(keepends=True) if not WINE_ERROR_LINE.match(line))
 
     def recorded(self):
         """The arguments of each run of the recorder that has written what it was given, oldest first."""
