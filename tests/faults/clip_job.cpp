@@ -71,7 +71,7 @@ fs::path make_video(const fs::path& path, int seconds, const std::string& size) 
 void prepare_engine(const clip_test::ClipApp& clip, const fs::path& programs) {
     test_support::write_file(clip.home().kit_folder() / "models/ggml-base.bin", std::string(1024, '\0'));
     std::string path =
-        programs.string() + ":" + QUILLORY_SOURCE_DIR "/tests/engine/standin:" + std::getenv("PATH");
+        programs.string() + ":" + QUILLORY_SOURCE_DIR "/tests/support/standin:" + std::getenv("PATH");
     ::setenv("PATH", path.c_str(), 1);
     auto words = clip.home().path() / "words.json";
     test_support::write_file(words, R"({"words": []})");
