@@ -6,7 +6,7 @@
 #   -n RUNS    how many runs (default 10)
 #   -j JOBS    the lane's parallelism (default: one job a core)
 #   -l LOAD    busy loops beside each run (default: one a core; 0 for none)
-#   -p PRESET  windows (default): each run is tests/windows/lane.sh, with its build and a fresh Wine
+#   -p PRESET  windows (default): each run is scripts/windows-lane.sh, with its build and a fresh Wine
 #              prefix; any other preset: ctest --preset PRESET on its build as it stands
 #   -o FOLDER  where the logs go (default build/stress/<date and time>)
 #   CTEST ARGS choose the tests, e.g. -L e2e or -R 'Socket\.' (default: all of the lane)
@@ -63,7 +63,7 @@ trap stop_load EXIT
 run_once() {
     rm -f "$build/Testing/Temporary/LastTestsFailed.log"
     if [ "$preset" = windows ]; then
-        bash tests/windows/lane.sh "$jobs" "${ctest_args[@]}"
+        bash scripts/windows-lane.sh "$jobs" "${ctest_args[@]}"
     else
         ctest --preset "$preset" -j "$jobs" --timeout 300 "${ctest_args[@]}"
     fi

@@ -34,5 +34,5 @@ grep -h -m 1 '^urltestdata:' build/asan/Testing/Temporary/LastTest.log || true
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     step "the tsan tests" ctest --preset tsan -j "$jobs" -LE 'engine|e2e|package' --timeout 300
 # The Windows build, cross-built with mingw-w64, and its tests under Wine.
-step "the windows lane" bash tests/windows/lane.sh "$jobs"
+step "the windows lane" bash scripts/windows-lane.sh "$jobs"
 ctest --preset default -j "$jobs" --timeout 600

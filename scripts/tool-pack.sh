@@ -19,7 +19,7 @@ cp /usr/bin/ffmpeg /usr/bin/ffprobe "$kit/bin/"
 # The system's Python, which has OpenCV and numpy from Debian's packages.
 printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' > "$kit/python/bin/python3"
 # whisper.cpp is not packaged here; the stand-in answers the engine as whisper-cli does.
-cp "$here/tests/engine/standin/whisper-cli" "$kit/speech/whisper-cli"
+cp "$here/tests/support/standin/whisper-cli" "$kit/speech/whisper-cli"
 chmod 755 "$kit/python/bin/python3" "$kit/speech/whisper-cli"
 
 # Fixed names, times and owners, so the same programs always give the same pack and digest.

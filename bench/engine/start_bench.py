@@ -74,7 +74,7 @@ def place(folder):
                     "testsrc2=s=1920x1080:r=30", "-f", "lavfi", "-i", "sine", "-t", "60",
                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
                     "-c:a", "aac", video], check=True)
-    standin = os.path.join(ROOT, "tests", "engine", "standin")
+    standin = os.path.join(ROOT, "tests", "support", "standin")
     env = dict(os.environ, HOME=folder, QUILLORY_KIT=os.path.join(folder, "tools"),
                QUILLORY_CLIP_CACHE=os.path.join(folder, "cache"),
                PATH=standin + os.pathsep + os.environ.get("PATH", ""))

@@ -1,4 +1,5 @@
 #include "clip_fixture.h"
+#include "support/whole_file.h"
 
 #include "base/base64.h"
 
@@ -44,9 +45,9 @@ TEST(ClipPut, AssemblesChunksAndStartsOverOnAFirstChunk) {
     ASSERT_TRUE(put(clip, "abcd", "one,", true).ok());
     ASSERT_TRUE(put(clip, "abcd", "two,", false).ok());
     ASSERT_TRUE(put(clip, "abcd", "", false).ok());
-    EXPECT_EQ(clip_test::read_file(upload), "one,two,");
+    EXPECT_EQ(test_support::read_file(upload), "one,two,");
     ASSERT_TRUE(put(clip, "abcd", "again", true).ok());
-    EXPECT_EQ(clip_test::read_file(upload), "again");
+    EXPECT_EQ(test_support::read_file(upload), "again");
 
     EXPECT_EQ(put(clip, "abc", "x", true).error().text, "unknown job");
     EXPECT_EQ(put(clip, "ABCD", "x", true).error().text, "unknown job");
@@ -55,7 +56,7 @@ TEST(ClipPut, AssemblesChunksAndStartsOverOnAFirstChunk) {
         ASSERT_FALSE(answer.ok()) << bad;
         EXPECT_EQ(answer.error().text, "bad data") << bad;
     }
-    EXPECT_EQ(clip_test::read_file(upload), "again");
+    EXPECT_EQ(test_support::read_file(upload), "again");
 }
 
 TEST(ClipPut, AcceptsExactlyFourGibibytesAndNoMore) {
@@ -84,10 +85,10 @@ TEST(ClipRead, ReadsFilesOfTheJobFolderInChunks) {
     auto folder = clip.home().job_folder("abcd");
     const auto exact = pattern(3145728);
     const auto longer = pattern(3145728 + 1000);
-    clip_test::write_file(folder / "c1.media.mp4", exact);
-    clip_test::write_file(folder / "canvas/c1 final.mp4", longer);
+    test_support::write_file(folder / "c1.media.mp4", exact);
+    test_support::write_file(folder / "canvas/c1 final.mp4", longer);
     const auto partial = pattern(2000000); // ends inside the chunk, not at a boundary of its pieces
-    clip_test::write_file(folder / "c2.media.mp4", partial);
+    test_support::write_file(folder / "c2.media.mp4", partial);
 
     EXPECT_EQ(*read(clip, "abcd", "c1.media.mp4", 0), base::base64_encode(exact));
     EXPECT_EQ(*read(clip, "abcd", "c1.media.mp4", 3145728), "");
@@ -112,13 +113,13 @@ TEST(ClipRead, RefusesEverythingOutsideTheJobFolder) {
     ClipApp clip;
     clip.start();
     auto folder = clip.home().job_folder("abcd");
-    clip_test::write_file(folder / "c1.media.mp4", "media");
-    clip_test::write_file(clip.home().job_folder("efgh") / "c1.media.mp4", "other job");
-    clip_test::write_file(clip.home().path() / "secret.txt", "secret");
+    test_support::write_file(folder / "c1.media.mp4", "media");
+    test_support::write_file(clip.home().job_folder("efgh") / "c1.media.mp4", "other job");
+    test_support::write_file(clip.home().path() / "secret.txt", "secret");
     fs::create_symlink(clip.home().path() / "secret.txt", folder / "outside.mp4");
     fs::create_symlink("c1.media.mp4", folder / "inside.mp4");
     // The job folder's name is a prefix of this one's: being inside is about whole components.
-    clip_test::write_file(clip.home().job_folder("abcde") / "c1.media.mp4", "longer sibling");
+    test_support::write_file(clip.home().job_folder("abcde") / "c1.media.mp4", "longer sibling");
     fs::create_symlink(clip.home().job_folder("abcde") / "c1.media.mp4", folder / "sibling.mp4");
 
     const std::string refused[] = {
@@ -150,7 +151,7 @@ TEST(ClipReveal, HandsTheCanonicalPathOfASavedClipToThePlatform) {
     ClipApp clip;
     clip.start();
     auto clips = clip.home().path() / "Movies/Quillory Clips";
-    clip_test::write_file(clips / "Big 'moment' #1.mp4", "clip");
+    test_support::write_file(clips / "Big 'moment' #1.mp4", "clip");
 
     auto answer =
         clip.call("clip_reveal", {{"path", (clips / "../Quillory Clips/Big 'moment' #1.mp4").string()}});
@@ -165,7 +166,7 @@ TEST(ClipReveal, AnswersThePlatformsTextWhenNothingCanStart) {
     clip.start();
     clip.running().platform().refuse_reveals("No such file or directory");
     auto clips = clip.home().path() / "Movies/Quillory Clips";
-    clip_test::write_file(clips / "a.mp4", "clip");
+    test_support::write_file(clips / "a.mp4", "clip");
     EXPECT_EQ(clip.call("clip_reveal", {{"path", (clips / "a.mp4").string()}}).error().text,
               "No such file or directory");
 }
@@ -174,16 +175,16 @@ TEST(ClipReveal, RefusesFilesOutsideTheClipsFolder) {
     ClipApp clip;
     clip.start();
     auto job_file = clip.home().job_folder("abcd") / "c1.media.mp4";
-    clip_test::write_file(job_file, "media");
+    test_support::write_file(job_file, "media");
 
     // Before anything was saved the clips folder is missing, and every reveal is refused.
     EXPECT_EQ(clip.call("clip_reveal", {{"path", job_file.string()}}).error().text,
               "No such file or directory");
     auto clips = clip.home().path() / "Movies/Quillory Clips";
-    clip_test::write_file(clips / "a.mp4", "clip");
+    test_support::write_file(clips / "a.mp4", "clip");
     fs::create_symlink(job_file, clips / "link.mp4");
     auto sibling = clips.parent_path() / "Quillory Clips old/b.mp4";
-    clip_test::write_file(sibling, "clip beside the folder");
+    test_support::write_file(sibling, "clip beside the folder");
     for (const auto& path : {job_file, clips / "link.mp4", clips, clips / ".." / "Quillory Clips", sibling}) {
         auto answer = clip.call("clip_reveal", {{"path", path.string()}});
         ASSERT_FALSE(answer.ok()) << path;

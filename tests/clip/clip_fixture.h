@@ -5,14 +5,15 @@
 
 #include "clip/install.h"
 #include "shell/page_callback.h"
+#include "support/eventually.h"
 #include "support/running_app.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <list>
 #include <string>
@@ -23,33 +24,12 @@ namespace quillory::clip_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-inline void write_file(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
+// A fresh home for one test, by its canonical path: the paths the program reports begin with it.
 class TempHome {
   public:
-    TempHome() {
-        static int counter = 0;
-        m_path = fs::temp_directory_path() /
-                 ("quillory-clip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-        m_path = fs::canonical(m_path);
+    TempHome() : m_path(fs::canonical(m_folder.path())) {
         ::setenv("HOME", m_path.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-    ~TempHome() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
     }
 
     const fs::path& path() const { return m_path; }
@@ -59,6 +39,7 @@ class TempHome {
     }
 
   private:
+    test_support::TempFolder m_folder{"clip"};
     fs::path m_path;
 };
 
@@ -124,13 +105,7 @@ class ClipApp {
     // Waits until the payload has been delivered at least that many times; false on time-out.
     bool wait_for(const nlohmann::json& payload, std::size_t times = 1,
                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (count(payload) < times) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return test_support::eventually([&] { return count(payload) >= times; }, timeout);
     }
 
     static nlohmann::json line(const std::string& run, const std::string& text) {

@@ -1,4 +1,5 @@
 #include "clip_fixture.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(JobRunner, StartsTheLauncherWithTheCheckedWordsInputAndKitValue) {
     // A complete tool kit is handed over by its folder; a video the user chose arrives as --src.
     auto tool_kit = clip.home().path() / "data/dev.quillory.desktop/tools/clipping-2";
     for (const char* part : {"speech/whisper-cli", "bin/ffmpeg", "python/bin/python3"})
-        clip_test::write_file(tool_kit / part, "#!/bin/sh\n");
+        test_support::write_file(tool_kit / part, "#!/bin/sh\n");
     clip.running().platform().queue_open_answer(fs::path("/videos/two words.mov"));
     auto pick = clip.call("clip_pick");
     ASSERT_TRUE(pick.ok());
@@ -116,7 +117,7 @@ TEST(JobRunner, StopWithAnUnknownRunIdDoesNothing) {
 
     // Any kill has been sent by the time clip_stop answers, so an engine it reached ends by its trap
     // before it can see the release.
-    clip_test::write_file(clip.home().path() / "release", "");
+    test_support::write_file(clip.home().path() / "release", "");
     ASSERT_TRUE(clip.wait_for(ClipApp::done("r1")));
     EXPECT_FALSE(fs::exists(clip.home().path() / "got-term-c1"));
     EXPECT_EQ(clip.lines("r1"), (std::vector<std::string>{"started c1", "released"}));
@@ -137,7 +138,7 @@ TEST(JobRunner, TwoJobsUnderOneRunIdShareTheNewerEntry) {
     ASSERT_TRUE(clip.call("clip_stop", {{"run", "same"}}).ok());
     ASSERT_TRUE(clip.call("clip_stop", {{"run", ""}}).ok());
 
-    clip_test::write_file(clip.home().path() / "release", "");
+    test_support::write_file(clip.home().path() / "release", "");
     ASSERT_TRUE(clip.wait_for(ClipApp::done("same"), 2));
     EXPECT_FALSE(fs::exists(clip.home().path() / "got-term-c1"));
     EXPECT_EQ(clip.lines("same"),
@@ -149,8 +150,8 @@ TEST(JobRunner, ExitStopsEveryRunningEngineAndEmptiesTheTable) {
     // A kill that notes each use before doing the real thing.
     auto kill_log = clip.home().path() / "kills";
     auto recorder = clip.home().path() / "kill.sh";
-    clip_test::write_file(recorder,
-                          "#!/bin/bash\necho \"$*\" >> '" + kill_log.string() + "'\nexec /bin/kill \"$@\"\n");
+    test_support::write_file(recorder, "#!/bin/bash\necho \"$*\" >> '" + kill_log.string() +
+                                           "'\nexec /bin/kill \"$@\"\n");
     fs::permissions(recorder, fs::perms::owner_all);
     clip.options().kill = recorder;
     clip.start();
@@ -160,18 +161,16 @@ TEST(JobRunner, ExitStopsEveryRunningEngineAndEmptiesTheTable) {
     ASSERT_TRUE(clip.wait_for(ClipApp::line("r2", "started c2")));
 
     EXPECT_EQ(clip.running().stop(), 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(clip.home().path() / "got-term-c1") ||
-           !fs::exists(clip.home().path() / "got-term-c2")) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    auto kills = clip_test::read_file(kill_log);
+    ASSERT_TRUE(test_support::eventually([&] {
+        return fs::exists(clip.home().path() / "got-term-c1") &&
+               fs::exists(clip.home().path() / "got-term-c2");
+    }));
+    auto kills = test_support::read_file(kill_log);
     EXPECT_EQ(std::count(kills.begin(), kills.end(), '\n'), 2) << kills;
     EXPECT_EQ(kills.rfind("-TERM ", 0), 0u) << kills;
     // Nothing is left in the table for a second stop to reach.
     clip.running().app().state<clip::Clip>().stop_all();
-    EXPECT_EQ(clip_test::read_file(kill_log), kills);
+    EXPECT_EQ(test_support::read_file(kill_log), kills);
 }
 
 TEST(JobRunner, RestoresChangedKitFilesAndLeavesMatchingOnesAlone) {
@@ -182,21 +181,21 @@ TEST(JobRunner, RestoresChangedKitFilesAndLeavesMatchingOnesAlone) {
     ASSERT_TRUE(clip.run("r1", {"check"}).ok());
     ASSERT_TRUE(clip.wait_for(ClipApp::done("r1")));
     auto kit = clip.home().kit_folder();
-    EXPECT_EQ(clip_test::read_file(kit / "clip.sh"), "echo ran");
-    EXPECT_EQ(clip_test::read_file(kit / "Inter-Bold.ttf"), std::string("\0\1\2font", 7));
+    EXPECT_EQ(test_support::read_file(kit / "clip.sh"), "echo ran");
+    EXPECT_EQ(test_support::read_file(kit / "Inter-Bold.ttf"), std::string("\0\1\2font", 7));
 
     // One file changed, one a folder's name, one left as it was with an old time to show it was kept.
-    clip_test::write_file(kit / "engine.py", "print('tampered')\n");
+    test_support::write_file(kit / "engine.py", "print('tampered')\n");
     fs::remove(kit / "Inter-Bold.ttf");
     fs::create_directory(kit / "Inter-Bold.ttf");
     auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(kit / "clip.sh", old_time);
     EXPECT_EQ(clip.run("r2", {"check"}).error().text, "Is a directory");
-    EXPECT_EQ(clip_test::read_file(kit / "engine.py"), "print('engine')\n");
+    EXPECT_EQ(test_support::read_file(kit / "engine.py"), "print('engine')\n");
 
     fs::remove(kit / "Inter-Bold.ttf");
     ASSERT_TRUE(clip.run("r3", {"check"}).ok());
     ASSERT_TRUE(clip.wait_for(ClipApp::done("r3")));
-    EXPECT_EQ(clip_test::read_file(kit / "Inter-Bold.ttf"), std::string("\0\1\2font", 7));
+    EXPECT_EQ(test_support::read_file(kit / "Inter-Bold.ttf"), std::string("\0\1\2font", 7));
     EXPECT_EQ(fs::last_write_time(kit / "clip.sh"), old_time);
 }

@@ -1,4 +1,5 @@
 #include "clip_fixture.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,6 @@ TEST(RealEngine, WritesTheBuiltInKitAndRelaysTheCheck) {
         {"OFL-Inter.txt", fs::path(QUILLORY_KIT_FONT_DIR) / "OFL-Inter.txt"},
     };
     for (const auto& [name, source] : sources)
-        EXPECT_EQ(clip_test::read_file(clip.home().kit_folder() / name), clip_test::read_file(source))
+        EXPECT_EQ(test_support::read_file(clip.home().kit_folder() / name), test_support::read_file(source))
             << name;
 }

@@ -8,17 +8,15 @@ import pathlib
 import re
 import signal
 import subprocess
-import sys
 import threading
 import time
 
 import pytest
 
+from page_server import PageServer
+from waiting import wait_until  # noqa: F401  (the tests take it from here)
+
 HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parents[1] / "scripts"))
-sys.path.insert(0, str(HERE.parent / "support"))
-from page_server import PageServer  # noqa: E402
-from waiting import wait_until  # noqa: E402,F401  (the tests take it from here)
 
 PAGES = HERE / "pages"
 WEB = HERE.parents[1] / "web"

@@ -7,17 +7,14 @@ import json
 import os
 import pathlib
 import signal
-import sys
 import time
 
 import pytest
 
 from conftest import HERE, PORT, WEB_MADE, answer_dialog, wait_until, xdotool
+from media import SAID, STANDIN, ffprobe, talk
 from page_server import PageServer
 from program_end import WAYS, complaints, end_window
-
-sys.path.insert(0, str(HERE.parent / "engine"))
-from helpers import SAID, STANDIN, ffprobe, talk  # noqa: E402
 
 WEB = HERE.parents[1] / "web"
 JOURNEY = HERE / "pages" / "clip_journey.js"

@@ -11,6 +11,7 @@ import time
 import pytest
 
 from conftest import scroll_toward, settled_report, wait_until, xdotool
+from ports import free_port
 
 INTEROP = pathlib.Path(__file__).resolve().parents[1] / "interop"
 NODE = INTEROP / "node_modules" / "node" / "bin" / "node"
@@ -18,12 +19,6 @@ INSPECTOR = INTEROP / "node_modules" / "@modelcontextprotocol" / "inspector" / "
 
 EDITED_TOOLS = ('[{"name":"get_state","inputSchema":{"type":"object","properties":{"bench":{"type":"string"}}}},'
                 '{"name":"shout","description":"Says it louder","inputSchema":{"type":"object"}}]')
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def port_refuses(port):

@@ -8,18 +8,15 @@ import os
 import pathlib
 import secrets
 import signal
-import socket
-import sys
 import threading
 
 import pytest
 
-from conftest import HERE, PAGES, wait_until
+from conftest import PAGES, wait_until
+from media import SAID, STANDIN, talk
+from ports import free_port
 from program_end import complaints
 from test_login import browser_request
-
-sys.path.insert(0, str(HERE.parent / "engine"))
-from helpers import SAID, STANDIN, talk  # noqa: E402
 
 
 @pytest.fixture(scope="module")
@@ -29,12 +26,6 @@ def media(tmp_path_factory):
     words_file = folder / "words.json"
     words_file.write_text(json.dumps({"words": words, "language": "en"}))
     return pathlib.Path(path), words_file
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def descendants(pid):

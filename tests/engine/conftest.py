@@ -2,14 +2,11 @@ import json
 import os
 import shutil
 import subprocess
-import sys
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helpers import SOURCE, STANDIN  # noqa: E402
-
-sys.path.insert(0, SOURCE)
+from helpers import SOURCE
+from media import STANDIN
 
 
 @pytest.fixture(scope="session")

@@ -10,7 +10,8 @@ import numpy as np
 import pytest
 
 import engine as E
-from helpers import engine, ffmpeg, video
+from helpers import engine
+from media import ffmpeg, video
 
 
 # "check" ---------------------------------------------------------------------------------------

@@ -10,7 +10,8 @@ import numpy as np
 import pytest
 
 import engine as E
-from helpers import engine, ffmpeg, ffprobe, video
+from helpers import engine
+from media import ffmpeg, ffprobe, video
 
 PHOTO = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg"  # from Debian's opencv-doc
 needs_photo = pytest.mark.skipif(not os.path.isfile(PHOTO), reason="opencv-doc is not installed")

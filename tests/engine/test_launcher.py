@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from helpers import video
+from media import video
 
 pytestmark = pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("unshare"),
                                 reason="needs root for a private mount namespace")

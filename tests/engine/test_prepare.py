@@ -9,7 +9,8 @@ import numpy as np
 import pytest
 
 import engine as E
-from helpers import SAID, STANDIN, engine, talk, video
+from helpers import engine
+from media import SAID, STANDIN, talk, video
 
 
 @pytest.fixture(scope="module")

@@ -1,4 +1,6 @@
 #include "clip_job.h"
+#include "support/eventually.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +69,12 @@ fs::path make_video(const fs::path& path, int seconds, const std::string& size) 
 }
 
 void prepare_engine(const clip_test::ClipApp& clip, const fs::path& programs) {
-    clip_test::write_file(clip.home().kit_folder() / "models/ggml-base.bin", std::string(1024, '\0'));
+    test_support::write_file(clip.home().kit_folder() / "models/ggml-base.bin", std::string(1024, '\0'));
     std::string path =
-        programs.string() + ":" + QUILLORY_SOURCE_DIR "/tests/engine/standin:" + std::getenv("PATH");
+        programs.string() + ":" + QUILLORY_SOURCE_DIR "/tests/support/standin:" + std::getenv("PATH");
     ::setenv("PATH", path.c_str(), 1);
     auto words = clip.home().path() / "words.json";
-    clip_test::write_file(words, R"({"words": []})");
+    test_support::write_file(words, R"({"words": []})");
     ::setenv("QUILLORY_TEST_WORDS", words.c_str(), 1);
 }
 
@@ -100,8 +102,8 @@ void write_finished_job(const fs::path& folder, const fs::path& source,
                         {"h", 360},
                         {"fps", 30}});
     }
-    clip_test::write_file(folder / "job.json", job.dump());
-    clip_test::write_file(folder / "clips.json", list.dump());
+    test_support::write_file(folder / "job.json", job.dump());
+    test_support::write_file(folder / "clips.json", list.dump());
 }
 
 std::vector<nlohmann::json> messages(clip_test::ClipApp& clip, const std::string& run) {
@@ -124,15 +126,13 @@ nlohmann::json error_line(const std::string& text) {
 
 bool wait_for_message(clip_test::ClipApp& clip, const std::string& run, const std::string& kind,
                       std::chrono::seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& message : messages(clip, run)) {
-            if (message["t"] == kind)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return test_support::eventually(
+        [&] {
+            const auto all = messages(clip, run);
+            return std::any_of(all.begin(), all.end(),
+                               [&](const auto& message) { return message["t"] == kind; });
+        },
+        timeout);
 }
 
 std::optional<pid_t> find_descendant(const std::string& name) {
@@ -150,13 +150,9 @@ std::optional<pid_t> find_descendant(const std::string& name) {
 }
 
 std::optional<pid_t> wait_for_descendant(const std::string& name, std::chrono::seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto pid = find_descendant(name))
-            return pid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
+    std::optional<pid_t> found;
+    test_support::eventually([&] { return (found = find_descendant(name)).has_value(); }, timeout);
+    return found;
 }
 
 } // namespace quillory::fault_test

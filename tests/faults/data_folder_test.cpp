@@ -5,10 +5,12 @@
 #include "clip/install.h"
 #include "outcomes.h"
 #include "saves/install.h"
-#include "saves/temp_folder.h"
 #include "shell/page_callback.h"
 #include "small_disk.h"
+#include "support/eventually.h"
 #include "support/running_app.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 #include "tools/install.h"
 
 #include <gtest/gtest.h>
@@ -61,19 +63,20 @@ class DataFolder : public ::testing::Test {
     // The tool kit's end report, once the download thread has given up; null when none came.
     nlohmann::json tool_end_report() {
         const std::string prefix(hook_prefix(Hook::Tool));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
+        nlohmann::json found;
+        test_support::eventually([&] {
             for (const auto& script : m_running.platform().scripts("main")) {
                 if (!script.starts_with(prefix))
                     continue;
-                auto report =
+                found =
                     nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1));
-                if (report.contains("error"))
-                    return report;
+                if (found.contains("error"))
+                    return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+            found = nullptr;
+            return false;
+        });
+        return found;
     }
 
     // What every command that needs the folder answers while it cannot be written.

@@ -5,6 +5,7 @@
 #include "clip_job.h"
 #include "outcomes.h"
 #include "small_disk.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ TEST(FullDiskClip, AnUploadCutShortByAFullDiskIsNotPrepared) {
     ClipApp clip;
     fault_test::prepare_engine(clip, clip.home().path() / "bin");
     SmallDisk disk(clip.home().path() / "Library/Caches/Quillory/clipping", 4 << 20);
-    auto video = clip_test::read_file(fault_test::make_video(clip.home().path() / "talk.mp4", 12, "320x240"));
+    auto video =
+        test_support::read_file(fault_test::make_video(clip.home().path() / "talk.mp4", 12, "320x240"));
     clip.start();
 
     const std::string head = video.substr(0, video.size() / 2);

@@ -2,6 +2,7 @@
 // text, the kit installed before stays and passes the kit check, and the download folder goes.
 
 #include "small_disk.h"
+#include "support/whole_file.h"
 #include "tools/tool_pack_fixture.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,7 @@ TEST_F(FullDiskKit, AKitThatDoesNotUnpackEndsWithTheUnpackText) {
     }
     auto pack = tools_folder().parent_path() / "big-kit.tgz";
     ASSERT_EQ(std::system(("tar -czf '" + pack.string() + "' -C '" + kit.string() + "' .").c_str()), 0);
-    std::ifstream packed(pack, std::ios::binary);
-    serve_pack(std::string((std::istreambuf_iterator<char>(packed)), {}));
+    serve_pack(test_support::read_file(pack));
     tools_disk(4 << 20);
     start_app();
     call("get");

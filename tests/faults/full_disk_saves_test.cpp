@@ -6,9 +6,10 @@
 #include "saves/install.h"
 #include "saves/places_file.h"
 #include "saves/save_write.h"
-#include "saves/temp_folder.h"
 #include "small_disk.h"
 #include "support/running_app.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // step's own text, the page hears the end, and nothing waits for a tool that is gone.
 
 #include "clip_job.h"
+#include "support/whole_file.h"
 #include "tools/tool_pack_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(KilledTools, WhisperKilledDuringPrepareEndsTheJobWithTheSpeechError) {
     ClipApp clip;
     auto programs = clip.home().path() / "bin";
     // A whisper-cli that never finishes by itself.
-    clip_test::write_file(programs / "whisper-cli", "#!/bin/sh\nexec sleep 600\n");
+    test_support::write_file(programs / "whisper-cli", "#!/bin/sh\nexec sleep 600\n");
     fs::permissions(programs / "whisper-cli", fs::perms::owner_all);
     fault_test::prepare_engine(clip, programs);
     auto video = fault_test::make_video(clip.home().path() / "talk.mp4", 12, "320x240");

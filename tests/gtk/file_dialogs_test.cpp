@@ -2,6 +2,8 @@
 // the dialog shows on the main thread, a user answers it with the keyboard.
 
 #include "platform/gtk/gtk_platform.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 #include "x11_window.h"
 
 #include <gtest/gtest.h>
@@ -181,12 +183,11 @@ DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::pat
                           const std::function<void(GtkPlatform&, const std::atomic<bool>& answered)>& user,
                           bool close_while_open = false) {
     // A folder for each window: the web view's processes outlive it and still write to the last one's.
-    static int runs = 0;
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("quillory-dialogs-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    // What they write after it has gone is theirs to leave.
+    const test_support::TempFolder folder("dialogs");
     GtkPlatformOptions options;
-    options.web_data_folder = folder / "data";
-    options.web_cache_folder = folder / "cache";
+    options.web_data_folder = folder.path() / "data";
+    options.web_cache_folder = folder.path() / "cache";
     GtkPlatform platform(options);
     DialogRun run;
     std::atomic<bool> answered = false; // the person watches it while the worker waits
@@ -215,22 +216,14 @@ DialogRun run_with_dialog(const std::function<std::optional<std::filesystem::pat
     person.join();
     worker.join();
     run.answered = answered;
-    // What they write after it has gone is theirs to leave.
-    std::error_code left_behind;
-    std::filesystem::remove_all(folder, left_behind);
     return run;
-}
-
-// A name of this run's own: the same test may run beside this one on the machine.
-std::filesystem::path own_file(const std::string& name) {
-    return std::filesystem::temp_directory_path() /
-           ("quillory-dialog-" + std::to_string(getpid()) + "-" + name);
 }
 
 } // namespace
 
 TEST(FileDialogs, TheSaveDialogProposesTheNameAndAnswersThePathTheUserTyped) {
-    auto target = own_file("save.mp4");
+    const test_support::TempFolder folder("dialog");
+    const auto target = folder.path() / "save.mp4";
     auto run = run_with_dialog([](GtkPlatform& platform) { return platform.choose_save_file("clip.mp4"); },
                                [&](GtkPlatform& platform, const std::atomic<bool>& answered) {
                                    answer_dialog(platform, "Save",
@@ -243,11 +236,9 @@ TEST(FileDialogs, TheSaveDialogProposesTheNameAndAnswersThePathTheUserTyped) {
 }
 
 TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
-    auto video = own_file("open.mp4");
-    {
-        std::FILE* file = std::fopen(video.c_str(), "w");
-        std::fclose(file);
-    }
+    const test_support::TempFolder folder("dialog");
+    const auto video = folder.path() / "open.mp4";
+    test_support::write_file(video, "");
     FileFilter filter{"Video", {"mp4", "mov", "m4v", "webm", "mkv", "avi"}};
     auto chosen = run_with_dialog([&](GtkPlatform& platform) { return platform.choose_open_file(filter); },
                                   [&](GtkPlatform& platform, const std::atomic<bool>& answered) {
@@ -265,7 +256,6 @@ TEST(FileDialogs, TheOpenDialogAnswersTheChosenFileAndNothingWhenCancelled) {
                                      });
     EXPECT_TRUE(cancelled.answered);
     EXPECT_EQ(cancelled.chosen, std::nullopt);
-    std::filesystem::remove(video);
 }
 
 TEST(FileDialogs, ClosingTheMainWindowAnswersAWaitingDialogWithNothing) {

@@ -1,4 +1,6 @@
 #include "platform/gtk/file_reveal.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -17,13 +19,7 @@ namespace {
 
 class RevealFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() / ("quillory-reveal-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder / "Quillory Clips");
-        m_folder = fs::canonical(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { fs::create_directories(m_folder / "Quillory Clips"); }
 
     // A program that notes its arguments in NAME.log and exits with the status given.
     fs::path recorder(const std::string& name, int status) const {
@@ -35,11 +31,11 @@ class RevealFolder : public ::testing::Test {
     }
     fs::path log(const std::string& name) const { return m_folder / (name + ".log"); }
     std::string read_log(const std::string& name) const {
-        std::ifstream file(log(name));
-        return {std::istreambuf_iterator<char>(file), {}};
+        return quillory::test_support::read_file(log(name));
     }
 
-    fs::path m_folder;
+    quillory::test_support::TempFolder m_temp{"reveal"};
+    const fs::path m_folder = fs::canonical(m_temp.path());
 };
 
 bool has_children() {

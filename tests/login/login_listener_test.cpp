@@ -1,5 +1,6 @@
 #include "login/install.h"
 #include "login/login_listener.h"
+#include "support/eventually.h"
 #include "support/running_app.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,11 @@
 
 #ifndef _WIN32
 #include "support/other_account.h"
+#include "support/out_of_descriptors.h"
 #include "support/thread_counts.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -68,15 +69,9 @@ bool refuses(std::uint16_t port) {
     return !base::Socket::connect_to_loopback(port);
 }
 
-// Whether the listener closes its port; a minute at the most, since a busy machine may take its time.
+// Whether the listener comes to close its port.
 bool eventually_refuses(std::uint16_t port) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!refuses(port)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return test_support::eventually([port] { return refuses(port); });
 }
 
 class LoginListener : public ::testing::Test {
@@ -131,10 +126,7 @@ TEST_F(LoginListener, ATicketReachesThePageRaisesTheWindowAndClosesThePort) {
     EXPECT_EQ(err.find(ticket), std::string::npos);
     EXPECT_EQ(response.find(ticket), std::string::npos);
     // The focus is posted after the script; the loop runs it in its own time.
-    const auto focus_deadline = std::chrono::steady_clock::now() + 60s;
-    while (running.platform().operations("main").focuses == 0 &&
-           std::chrono::steady_clock::now() < focus_deadline)
-        std::this_thread::sleep_for(10ms);
+    test_support::eventually([&] { return running.platform().operations("main").focuses != 0; });
     EXPECT_EQ(running.platform().operations("main").focuses, 1);
 }
 
@@ -330,37 +322,13 @@ TEST_F(LoginListener, OutOfDescriptorsItRestsAndLaterAnswersTheBrowserThatWaited
     const test_support::ThreadCounts listener(new_threads.front());
     ASSERT_TRUE(listener.is_open());
 
-    // The browser's socket is made first; its connection then waits in the listener's backlog.
-    const int browser = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(browser, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const std::string request = "GET /login?failed=cancelled HTTP/1.1\r\n\r\n";
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    rlimit none = before;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    test_support::Rest rest(listener);
-    const bool sent =
-        ::connect(browser, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(browser, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-    rest.watch();
-    ::setrlimit(RLIMIT_NOFILE, &before);
-    ASSERT_TRUE(sent);
-    EXPECT_TRUE(rest.rested()) << "the listener spins while accepts fail: " << rest.spent().count()
-                               << " ms of processor time";
-
-    timeval patience{60, 0};
-    ::setsockopt(browser, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    std::string response;
-    char buffer[4096];
-    for (ssize_t got; (got = ::recv(browser, buffer, sizeof buffer, 0)) > 0;)
-        response.append(buffer, static_cast<std::size_t>(got));
-    ::close(browser);
-    EXPECT_EQ(status_of(response), "HTTP/1.1 200 OK");
+    // The browser asks while this process can make no descriptor.
+    const auto browser = test_support::request_out_of_descriptors(
+        port, "GET /login?failed=cancelled HTTP/1.1\r\n\r\n", listener);
+    ASSERT_TRUE(browser.sent);
+    EXPECT_TRUE(browser.rested) << "the listener spins while accepts fail: " << browser.spent.count()
+                                << " ms of processor time";
+    EXPECT_EQ(status_of(browser.response), "HTTP/1.1 200 OK");
     ASSERT_TRUE(running.platform().wait_for_scripts("main", 1));
 }
 #endif

@@ -3,6 +3,7 @@
 
 #include "mcp_app.h"
 #include "raw_http.h"
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::McpApp;
 using test::RawClient;
-
-// Whether the condition comes to hold; a minute at the most, since a busy machine may take its time.
-template <typename Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using test_support::eventually;
 
 std::string get_root(std::uint16_t port) {
     return test::raw_request(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status_line;

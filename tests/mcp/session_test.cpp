@@ -3,6 +3,7 @@
 
 #include "mcp_app.h"
 #include "raw_http.h"
+#include "support/eventually.h"
 
 #include "base/base64.h"
 #include "base/json_writer.h"
@@ -177,9 +178,7 @@ TEST(Session, ToolCallGoesToThePageAndItsReplyComesBack) {
         second.get().json()["result"],
         nlohmann::json::parse(R"({"content":[{"text":"bench is busy","type":"text"}],"isError":true})"));
     // The server counts a connection until its own thread has closed it, a moment after the client has.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (app.mcp().active_connections() != 0u && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test_support::eventually([&] { return app.mcp().active_connections() == 0u; });
     EXPECT_EQ(app.mcp().active_connections(), 0u);
 }
 

@@ -8,7 +8,7 @@
 #include "base/base64.h"
 #include "crash_content.h"
 #include "saves/save_write.h"
-#include "temp_folder.h"
+#include "support/whole_file.h"
 
 #include <cstdio>
 #include <cstdlib>

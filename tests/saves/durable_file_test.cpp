@@ -1,6 +1,7 @@
 #include "base/process.h"
 #include "saves/durable_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 // program's import of MoveFileExW is pointed at a recorder that passes the call on.
 
 #include "saves/durable_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

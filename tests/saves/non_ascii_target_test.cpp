@@ -7,7 +7,8 @@
 #include "saves/install.h"
 #include "saves/places_file.h"
 #include "support/running_app.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "base/paths.h"
 #include "saves/places_file.h"
 #include "saves/saves.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

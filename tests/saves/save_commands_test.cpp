@@ -4,7 +4,8 @@
 #include "saves/places_file.h"
 #include "saves/save_write.h"
 #include "support/running_app.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 #include "base/paths.h"
 #include "shell/download_rule.h"
 #include "shell/navigation_rule.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <random>
 
 using namespace quillory;
 using namespace quillory::shell;
@@ -86,21 +85,14 @@ TEST(DownloadRule, DestinationIsInTheDownloadsFolderOrLeftToTheWebView) {
 // A Downloads folder of the test's own, holding the named files.
 class DownloadsFolder {
   public:
-    explicit DownloadsFolder(std::initializer_list<const char*> names)
-        : m_folder(std::filesystem::temp_directory_path() /
-                   ("quillory-downloads-" + std::to_string(std::random_device{}()))) {
-        std::filesystem::create_directories(m_folder);
+    explicit DownloadsFolder(std::initializer_list<const char*> names) {
         for (const char* name : names)
-            std::ofstream(m_folder / base::path_from_utf8(name)) << "kept";
+            test_support::write_file(m_folder.path() / base::path_from_utf8(name), "kept");
     }
-    ~DownloadsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    const std::filesystem::path& path() const { return m_folder; }
+    const std::filesystem::path& path() const { return m_folder.path(); }
 
   private:
-    std::filesystem::path m_folder;
+    test_support::TempFolder m_folder{"downloads"};
 };
 
 TEST(DownloadRule, ANameAlreadyThereOrTakenByARunningDownloadGetsTheNextNumber) {

@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "tools/kit_check.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@ namespace fs = std::filesystem;
 using namespace quillory::tools;
 
 TEST(KitCheck, NeedsAllThreeProgramsAsRegularFiles) {
-    auto folder = fs::temp_directory_path() / ("quillory-kit-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    const quillory::test_support::TempFolder temp("kit");
+    const auto folder = temp.path() / "kit";
     EXPECT_EQ(tool_kit_folder("/data/app"), fs::path("/data/app/tools/clipping-2"));
     EXPECT_EQ(complete_tool_kit(folder), std::nullopt);
 
@@ -25,5 +26,4 @@ TEST(KitCheck, NeedsAllThreeProgramsAsRegularFiles) {
     fs::remove(folder / "python/bin/python3");
     std::ofstream(folder / "python/bin/python3") << "#!/bin/sh\n";
     EXPECT_EQ(complete_tool_kit(folder), folder);
-    fs::remove_all(folder);
 }

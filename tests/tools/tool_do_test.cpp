@@ -1,6 +1,8 @@
 #include "tool_pack_fixture.h"
 
 #include "base/json_writer.h"
+#include "support/eventually.h"
+#include "support/whole_file.h"
 #include "tools/tools.h"
 
 #include <chrono>
@@ -31,12 +33,7 @@ std::vector<std::string> all_piece_requests() {
 
 // Waits for a file that another process writes.
 bool appears(const fs::path& path) {
-    for (int attempt = 0; attempt < 3000; ++attempt) {
-        if (fs::exists(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return test_support::eventually([&] { return fs::exists(path); });
 }
 
 } // namespace
@@ -137,10 +134,7 @@ TEST_F(ToolPackTest, ADamagedPackIsNotUnpacked) {
     serve_kit_pack();
     options().tar = logging_stand_in("tar");
     auto good_digest = options().pack_sha256;
-    auto good_last_piece = [&] {
-        std::ifstream file(piece_path(11), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }();
+    const std::string good_last_piece = test_support::read_file(piece_path(11));
     struct Case {
         const char* name;
         bool short_by_one;
@@ -341,9 +335,6 @@ TEST_F(ToolPackTest, ClosingTheWindowStopsARunningDownload) {
     // server never got to its end.
     EXPECT_EQ(ended_slow_pieces(), std::vector<std::string>{});
     // The download ends at its next poll; on a busy machine that may come after the exit's wait.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (tools.busy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(tools.busy());
+    EXPECT_TRUE(test_support::eventually([&] { return !tools.busy(); }));
     EXPECT_FALSE(fs::exists(tools_folder() / "downloading"));
 }

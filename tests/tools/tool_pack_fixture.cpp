@@ -1,11 +1,11 @@
 #include "tool_pack_fixture.h"
 
+#include "support/eventually.h"
+#include "support/whole_file.h"
 #include "tools/install.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <thread>
@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 namespace quillory::test_support {
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -63,10 +51,6 @@ constexpr std::string_view report_prefix = "window.quilloryTool&&window.quillory
 } // namespace
 
 void ToolPackTest::SetUp() {
-    static std::atomic<int> counter{0};
-    m_root = fs::temp_directory_path() /
-             ("quillory-tool-pack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(m_root);
     m_data = m_root / "data";
     m_pieces = m_root / "served/download/tools";
     for (const auto& folder : {m_root / "home", m_data, m_pieces, m_root / "bin"})
@@ -96,23 +80,22 @@ void ToolPackTest::TearDown() {
         ::kill(m_server->pid(), SIGTERM);
         (void)m_server->wait();
     }
-    fs::remove_all(m_root);
 }
 
 void ToolPackTest::write_kit(const fs::path& folder) {
-    write_text(folder / "speech/whisper-cli", "#!/bin/sh\necho whisper\n");
-    write_text(folder / "bin/ffmpeg", "#!/bin/sh\necho ffmpeg\n");
-    write_text(folder / "python/bin/python3", "#!/bin/sh\necho python\n");
+    write_file(folder / "speech/whisper-cli", "#!/bin/sh\necho whisper\n");
+    write_file(folder / "bin/ffmpeg", "#!/bin/sh\necho ffmpeg\n");
+    write_file(folder / "python/bin/python3", "#!/bin/sh\necho python\n");
 }
 
 void ToolPackTest::serve_kit_pack() {
     auto kit = m_root / "kit";
     write_kit(kit);
     // Noise that gzip cannot shrink, so every piece carries real bytes.
-    write_text(kit / "speech/model.bin", output_of("/usr/bin/head", {"-c", "1200000", "/dev/urandom"}));
+    write_file(kit / "speech/model.bin", output_of("/usr/bin/head", {"-c", "1200000", "/dev/urandom"}));
     auto pack = m_root / "pack.tgz";
     output_of("/usr/bin/tar", {"-czf", pack.string(), "-C", kit.string(), "."});
-    serve_pack(read_text(pack));
+    serve_pack(read_file(pack));
 }
 
 void ToolPackTest::serve_demonstration_pack() {
@@ -129,9 +112,9 @@ void ToolPackTest::serve_pack(const std::string& pack) {
     std::size_t piece = pack.size() / 12;
     for (int number = 0; number < 12; ++number) {
         std::size_t start = piece * static_cast<std::size_t>(number);
-        write_text(piece_path(number), pack.substr(start, number == 11 ? std::string::npos : piece));
+        write_file(piece_path(number), pack.substr(start, number == 11 ? std::string::npos : piece));
     }
-    write_text(m_root / "served.tgz", pack);
+    write_file(m_root / "served.tgz", pack);
     m_options.pack_size = pack.size();
     m_options.pack_sha256 = output_of("/usr/bin/sha256sum", {(m_root / "served.tgz").string()}).substr(0, 64);
 }
@@ -143,12 +126,12 @@ fs::path ToolPackTest::piece_path(int number) const {
 }
 
 void ToolPackTest::set_piece_mode(int number, const std::string& mode) {
-    write_text(piece_path(number).string() + ".mode", mode);
+    write_file(piece_path(number).string() + ".mode", mode);
 }
 
 fs::path ToolPackTest::stand_in(const std::string& name, const std::string& script) {
     auto path = m_root / "bin" / name;
-    write_text(path, "#!/bin/sh\n" + script + "\n");
+    write_file(path, "#!/bin/sh\n" + script + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
@@ -160,25 +143,23 @@ fs::path ToolPackTest::logging_stand_in(const std::string& name) {
 }
 
 std::vector<std::string> ToolPackTest::log_lines(const std::string& name) const {
-    return lines_of(read_text(m_root / (name + ".log")));
+    return lines_of(read_file(m_root / (name + ".log")));
 }
 
 std::vector<std::string> ToolPackTest::requests() const {
-    return lines_of(read_text(m_pieces / "requests.log"));
+    return lines_of(read_file(m_pieces / "requests.log"));
 }
 
 std::vector<std::string> ToolPackTest::ended_slow_pieces() const {
-    return lines_of(read_text(m_pieces / "ends.log"));
+    return lines_of(read_file(m_pieces / "ends.log"));
 }
 
 void ToolPackTest::wait_for_request(const std::string& path) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    const bool asked = eventually([&] {
         auto seen = requests();
-        if (std::find(seen.begin(), seen.end(), path) != seen.end())
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    FAIL() << "the server was never asked for " << path;
+        return std::find(seen.begin(), seen.end(), path) != seen.end();
+    });
+    ASSERT_TRUE(asked) << "the server was never asked for " << path;
 }
 
 int ToolPackTest::stop_app() {
@@ -219,15 +200,16 @@ std::vector<nlohmann::json> ToolPackTest::reports() {
 }
 
 nlohmann::json ToolPackTest::wait_for_report(const std::function<bool(const nlohmann::json&)>& fits) {
-    for (int attempt = 0; attempt < 3000; ++attempt) {
-        for (const auto& report : reports()) {
-            if (fits(report))
-                return report;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "no such report";
-    return {};
+    nlohmann::json found;
+    const bool came = eventually([&] {
+        const auto all = reports();
+        const auto fitting = std::find_if(all.begin(), all.end(), fits);
+        if (fitting != all.end())
+            found = *fitting;
+        return fitting != all.end();
+    });
+    EXPECT_TRUE(came) << "no such report";
+    return found;
 }
 
 nlohmann::json ToolPackTest::wait_for_end_report() {

@@ -6,6 +6,7 @@
 
 #include "base/process.h"
 #include "support/running_app.h"
+#include "support/temp_folder.h"
 #include "tools/tools_options.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ class ToolPackTest : public ::testing::Test {
     std::uint64_t pack_size() const { return m_options.pack_size; }
 
   private:
-    std::filesystem::path m_root;
+    TempFolder m_temp{"tool-pack"}; // first: it goes last, after the server and the apps
+    const std::filesystem::path m_root = m_temp.path();
     std::filesystem::path m_data;
     std::filesystem::path m_pieces;
     std::optional<base::Process> m_server;

@@ -6,14 +6,11 @@ import pathlib
 import re
 import shutil
 import subprocess
-import sys
 
 import pytest
 
 from stand_in import Listener
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
-from waiting import wait_until  # noqa: E402,F401  (the tests take it from here)
+from waiting import wait_until  # noqa: F401  (the tests take it from here)
 
 PROGRAM = os.environ["QUILLORY_WINDOW_PROGRAM"]
 RUNTIME = os.environ["QUILLORY_WINDOW_RUNTIME"]

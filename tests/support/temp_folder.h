@@ -1,12 +1,10 @@
 #pragma once
 
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it when it goes.
 
 #include "base/random_id.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -14,8 +12,11 @@ namespace quillory::test_support {
 
 class TempFolder {
   public:
-    TempFolder() {
-        m_path = std::filesystem::temp_directory_path() / ("quillory-saves-" + base::random_id().value());
+    // "quillory-NAME-" and a random id in the system's folder for temporary files: a run of the same
+    // test beside this one gets a folder of its own, and one left behind says which test it was.
+    explicit TempFolder(const std::string& name = "test")
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("quillory-" + name + "-" + base::random_id().value())) {
         std::filesystem::create_directory(m_path);
     }
     TempFolder(const TempFolder&) = delete;
@@ -30,16 +31,5 @@ class TempFolder {
   private:
     std::filesystem::path m_path;
 };
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 } // namespace quillory::test_support

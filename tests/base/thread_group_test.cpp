@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "base/thread_checks.h"
 #include "base/thread_group.h"
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace quillory::base {
 namespace {
+
+using test_support::eventually;
 
 TEST(ThreadGroup, JoinsEveryThreadAlsoThoseItsThreadsStart) {
     std::atomic<int> ran{0};
@@ -41,17 +44,6 @@ TEST(ThreadGroup, JoinsEveryThreadAlsoThoseItsThreadsStart) {
         }));
     }
     EXPECT_EQ(ran.load(), 17);
-}
-
-// Polls what a test can observe, giving a busy machine plenty of time.
-template <typename Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 TEST(ThreadGroup, JoinAllWaitsForAThreadStartedAfterItTookTheList) {

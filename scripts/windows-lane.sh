@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows lane: cross-builds the Windows preset with mingw-w64 and runs its tests under Wine, in a
 # Wine prefix of its own inside the build folder, made afresh for each run. Fails when the toolchain or
-# Wine is missing. Usage: tests/windows/lane.sh [JOBS [CTEST ARGS...]], e.g. -L e2e to run only those.
+# Wine is missing. Usage: scripts/windows-lane.sh [JOBS [CTEST ARGS...]], e.g. -L e2e to run only those.
 set -euo pipefail
 trap 'echo "windows lane: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 jobs=${1:-8}
 shift $(($# > 0 ? 1 : 0))
 

@@ -1,6 +1,9 @@
 #include "base/process.h"
 
 #include "child_output.h"
+#include "support/eventually.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +30,16 @@ namespace {
 
 // The status of a child of this process once it has ended; nothing if it still runs after the time.
 std::optional<int> wait_up_to(pid_t pid, std::chrono::seconds longest) {
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    do {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+    std::optional<int> ended;
+    quillory::test_support::eventually(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                ended = status;
+            return ended.has_value();
+        },
+        longest);
+    return ended;
 }
 
 // A child started either way behaves the same while the program lives.
@@ -75,9 +80,9 @@ TEST(Process, PassesTheEnvironmentWithAdditions) {
 }
 
 TEST(Process, AnswersTheSystemsTextWhenTheProgramCannotStart) {
-    auto plain_file =
-        std::filesystem::temp_directory_path() / ("quillory-not-a-program-" + std::to_string(::getpid()));
-    { std::ofstream(plain_file) << "just text\n"; }
+    const quillory::test_support::TempFolder folder("not-a-program");
+    const auto plain_file = folder.path() / "plain";
+    quillory::test_support::write_file(plain_file, "just text\n");
     std::filesystem::permissions(plain_file,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (bool tied : both_starts) {
@@ -89,7 +94,6 @@ TEST(Process, AnswersTheSystemsTextWhenTheProgramCannotStart) {
         ASSERT_FALSE(not_executable.ok());
         EXPECT_EQ(not_executable.error().text, "Permission denied");
     }
-    std::filesystem::remove(plain_file);
 }
 
 TEST(Process, ATiedChildEndsWithAKilledProgramAndAFreeOneRunsOn) {

@@ -1,5 +1,6 @@
 #include "base/files.h"
-#include "saves/temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // Files on Windows, where a descriptor is a C runtime one over a handle of the system.
 
 #include "base/files.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,9 @@
 using namespace quillory::base;
 
 TEST(FilesOnWindows, AReadAtAnOffsetLeavesThePositionWhereItWas) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("quillory-read-at-" + std::to_string(GetCurrentProcessId()) + ".txt");
-    std::ofstream(path, std::ios::binary) << "0123456789abcdef";
+    const quillory::test_support::TempFolder folder("read-at");
+    const auto path = folder.path() / "read-at.txt";
+    quillory::test_support::write_file(path, "0123456789abcdef");
     {
         auto fd = open_file(path, FileMode::Read);
         ASSERT_TRUE(fd) << fd.error().text;
@@ -44,5 +46,4 @@ TEST(FilesOnWindows, AReadAtAnOffsetLeavesThePositionWhereItWas) {
         ASSERT_EQ(::_read(fd->get(), next, 3), 3);
         EXPECT_EQ(std::string(next), "345") << "the reads at an offset moved the position";
     }
-    std::filesystem::remove(path);
 }

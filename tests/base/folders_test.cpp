@@ -1,4 +1,5 @@
 #include "base/folders.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,6 @@ class FolderEnvironment : public ::testing::Test {
             const char* value = std::getenv(name);
             m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
-        m_home = fs::temp_directory_path() / ("quillory-home-" + std::to_string(::getpid()));
-        fs::remove_all(m_home);
-        fs::create_directories(m_home);
         setenv("HOME", m_home.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
@@ -32,10 +30,10 @@ class FolderEnvironment : public ::testing::Test {
             else
                 unsetenv(name.c_str());
         }
-        fs::remove_all(m_home);
     }
 
-    fs::path m_home;
+    quillory::test_support::TempFolder m_temp{"home"};
+    const fs::path m_home = m_temp.path();
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 

@@ -7,6 +7,7 @@
 #include "base/socket.h"
 
 #include "child_output.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,8 @@ TEST(ChildDescriptors, NoChildInheritsTheProgramsFilesSocketsOrPipes) {
     // Whatever this test was started with is not the program's doing.
     const std::set<std::string> before = open_targets();
 
-    auto folder =
-        std::filesystem::temp_directory_path() / ("quillory-descriptors-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const quillory::test_support::TempFolder temp("descriptors");
+    const auto& folder = temp.path();
     std::vector<UniqueFd> files;
     for (FileMode mode : {FileMode::Replace, FileMode::Read, FileMode::Append}) {
         auto file = open_file(folder / "kept", mode);
@@ -92,5 +91,4 @@ TEST(ChildDescriptors, NoChildInheritsTheProgramsFilesSocketsOrPipes) {
     // Ended rather than told to: a cat that inherited its own input's other end would wait for ever.
     ::kill(engine->pid(), SIGKILL);
     ASSERT_TRUE(engine->wait().ok());
-    std::filesystem::remove_all(folder);
 }

@@ -1,4 +1,5 @@
 #include "base/os_error.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ TEST(OsError, PassesOnTheSystemsOwnText) {
 // A code std::filesystem reports is named as the system names the same failure, whichever category
 // the library put it in (on Windows it uses both).
 TEST(OsError, AFailedFilesystemCallGivesTheSystemsOwnText) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("quillory-os-error-" + std::to_string(::getpid()));
+    const quillory::test_support::TempFolder temp("os-error");
+    const auto& folder = temp.path();
     std::filesystem::create_directories(folder / "inside");
     const auto missing = folder / "missing.txt";
     struct Case {
@@ -67,5 +68,4 @@ TEST(OsError, AFailedFilesystemCallGivesTheSystemsOwnText) {
         ASSERT_TRUE(error);
         EXPECT_EQ(os_error(error).text, test.system()) << error.category().name() << " " << error.value();
     }
-    std::filesystem::remove_all(folder);
 }
