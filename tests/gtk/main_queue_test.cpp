@@ -1,8 +1,9 @@
 #include "platform/gtk/main_queue.h"
 
+#include "support/ordered_hand_overs.h"
+
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 using quillory::platform::gtk::MainQueue;
@@ -47,26 +48,9 @@ TEST_F(MainQueueOnItsOwnContext, WorkFromTheMainThreadWaitsItsTurnBehindEarlierW
 
 TEST_F(MainQueueOnItsOwnContext, EachThreadsWorkArrivesInTheOrderItWasHandedOver) {
     MainQueue queue(context);
-    constexpr int threads = 4;
-    constexpr int per_thread = 2000;
-    std::vector<std::vector<int>> seen(threads);
-    std::vector<std::thread> senders;
-    for (int t = 0; t < threads; ++t)
-        senders.emplace_back([&, t] {
-            for (int i = 0; i < per_thread; ++i)
-                queue.post([&, t, i] { seen[t].push_back(i); });
-        });
-    for (auto& sender : senders)
-        sender.join();
-    ASSERT_TRUE(spin_until(context, [&] {
-        for (const auto& list : seen)
-            if (list.size() != per_thread)
-                return false;
-        return true;
-    }));
-    for (const auto& list : seen)
-        for (int i = 0; i < per_thread; ++i)
-            ASSERT_EQ(list[i], i);
+    quillory::test_support::expect_each_threads_work_in_order(
+        4, 2000, [&](auto work) { return queue.post(std::move(work)); },
+        [&](const auto& condition) { return spin_until(context, condition); });
 }
 
 TEST_F(MainQueueOnItsOwnContext, AClosedQueueRefusesAndDropsWork) {

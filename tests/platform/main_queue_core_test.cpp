@@ -3,10 +3,11 @@
 
 #include "platform/main_queue_core.h"
 
+#include "support/ordered_hand_overs.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 using quillory::platform::MainQueueCore;
@@ -120,31 +121,15 @@ TEST(MainQueueCore, OnceATurnBeginsAHandOverAsksForATurnOfItsOwn) {
 
 TEST(MainQueueCore, EachThreadsWorkArrivesInTheOrderItWasHandedOver) {
     CountingQueue queue(std::chrono::microseconds(50));
-    constexpr int threads = 4;
-    constexpr int per_thread = 5000;
-    std::vector<std::vector<int>> seen(threads);
-    std::atomic<int> done_senders{0};
-    std::vector<std::thread> senders;
-    for (int t = 0; t < threads; ++t)
-        senders.emplace_back([&, t] {
-            for (int i = 0; i < per_thread; ++i)
-                ASSERT_TRUE(queue.post([&, t, i] { seen[t].push_back(i); }));
-            ++done_senders;
-        });
     // Turns run while the senders still hand over.
-    auto all_seen = [&] {
-        for (const auto& list : seen)
-            if (list.size() != per_thread)
-                return false;
-        return true;
-    };
-    while (done_senders < threads || !all_seen())
-        queue.run_turn();
-    for (auto& sender : senders)
-        sender.join();
-    for (const auto& list : seen)
-        for (int i = 0; i < per_thread; ++i)
-            ASSERT_EQ(list[i], i);
+    quillory::test_support::expect_each_threads_work_in_order(
+        4, 5000, [&](auto work) { return queue.post(std::move(work)); },
+        [&](const auto& condition) {
+            while (!condition())
+                queue.run_turn();
+            return true;
+        },
+        true);
 }
 
 TEST(MainQueueCore, AClosedQueueRefusesWorkAndDropsWhatWaits) {

@@ -1,6 +1,7 @@
 #include "platform/win32/main_queue.h"
 
 #include "message_loop.h"
+#include "support/ordered_hand_overs.h"
 
 #include <gtest/gtest.h>
 
@@ -41,26 +42,9 @@ TEST(MainQueue, EachThreadsWorkArrivesInTheOrderItWasHandedOver) {
     ASSERT_TRUE(queue);
     // All of it is handed over before the main thread drains any: more than a thread's message queue
     // holds (10,000), so a message for each piece would be refused.
-    constexpr int threads = 4;
-    constexpr int per_thread = 5000;
-    std::vector<std::vector<int>> seen(threads);
-    std::vector<std::thread> senders;
-    for (int t = 0; t < threads; ++t)
-        senders.emplace_back([&, t] {
-            for (int i = 0; i < per_thread; ++i)
-                ASSERT_TRUE(queue->post([&, t, i] { seen[t].push_back(i); }));
-        });
-    for (auto& sender : senders)
-        sender.join();
-    ASSERT_TRUE(pump_until([&] {
-        for (const auto& list : seen)
-            if (list.size() != per_thread)
-                return false;
-        return true;
-    }));
-    for (const auto& list : seen)
-        for (int i = 0; i < per_thread; ++i)
-            ASSERT_EQ(list[i], i);
+    quillory::test_support::expect_each_threads_work_in_order(
+        4, 5000, [&](auto work) { return queue->post(std::move(work)); },
+        [](const auto& condition) { return pump_until(condition); });
 }
 
 TEST(MainQueue, WorkHandedOverDuringAModalLoopRunsInsideIt) {
