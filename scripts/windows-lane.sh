@@ -4,6 +4,17 @@
 # Wine is missing. Usage: scripts/windows-lane.sh [JOBS [CTEST ARGS...]], e.g. -L e2e to run only those.
 set -euo pipefail
 trap 'echo "windows lane: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
+# Wine needs a few fixed addresses, the shared user data at 0x7ffe0000 among them. With the kernel's
+# address randomisation a library or the stack now and then lands there first, about once in 2,000
+# starts, and Wine ends the program at once ("failed to map the shared user data: c0000018"). So the
+# lane, and every program it starts, runs without randomisation where the system allows that.
+if ! ((0x$(cat /proc/self/personality) & 0x0040000)); then
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        exec setarch "$(uname -m)" -R bash "$0" "$@"
+    fi
+    echo "windows lane: address randomisation cannot be turned off here, so Wine may now and then fail" \
+        "to start a program (\"failed to map the shared user data\")" >&2
+fi
 cd "$(dirname "$0")/.."
 jobs=${1:-8}
 shift $(($# > 0 ? 1 : 0))
@@ -49,9 +60,9 @@ finish() {
 trap finish EXIT
 
 status=0
-# A test that fails is run once more, and both runs stay in the log: under load some Wine programs
-# still die at their start with no output, below anything of ours, and one such death would fail the
-# whole lane. A fault of ours fails both runs.
+# A test that fails is run once more, and both runs stay in the log, so that a start that Wine fails
+# for a reason of its own (its error lines say which) does not fail the whole lane. A fault of ours
+# fails both runs.
 ctest --preset windows -j "$jobs" --timeout 300 --repeat until-pass:2 "$@" || status=$?
 grep -h -m 1 '^urltestdata:' build/windows/Testing/Temporary/LastTest.log || true
 # The keeper holds the prefix's server and services up; tests that ran after it ended met them starting
