@@ -23,15 +23,19 @@ def handed_on_after(run, before, what):
     return event
 
 
+def switch_away_and_back(run):
+    """Alt+Tab to another window and back, which must hand the keyboard to the page again."""
+    before = moves(run)
+    assert json.loads(probe("switch")) == {"away": True, "back": True}
+    handed_on_after(run, before, "a hand-over on activation")
+
+
 def test_the_page_has_the_keyboard_after_start_up_and_each_time_the_window_comes_back(launch):
     run = launch()
     run.loaded()
     handed_on_after(run, 0, "a hand-over once the web view is shown")
 
-    # Alt+Tab to another window and back.
-    before = moves(run)
-    assert json.loads(probe("switch")) == {"away": True, "back": True}
-    handed_on_after(run, before, "a hand-over on activation")
+    switch_away_and_back(run)
 
     # Minimised, then restored as from the taskbar.
     probe("show", "minimize")
@@ -47,9 +51,7 @@ def test_a_second_start_and_a_finished_sign_in_hand_the_keyboard_to_the_page(lau
     run.loaded()
     handed_on_after(run, 0, "the first hand-over")
     # The window in the foreground already, so that no activation hands the keyboard on by itself.
-    before = moves(run)
-    assert json.loads(probe("switch")) == {"away": True, "back": True}
-    handed_on_after(run, before, "a hand-over on activation")
+    switch_away_and_back(run)
 
     before = moves(run)
     second = subprocess.run(["wine", PROGRAM], capture_output=True, timeout=120)
